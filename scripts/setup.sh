@@ -1,7 +1,7 @@
 # Sourced by run.sh, test.sh, bench.sh and scripts/fuzz.sh. On a fresh Debian 12 machine:
 #   quintrel_install [extra packages...]       installs what is missing (as root)
 #   quintrel_build <build dir> [cmake args...] configures and builds the whole tree
-#   quintrel_build_targets <build dir> <target...> configures and builds only those targets
+#   quintrel_build_targets <build dir> <target...> configures as build/ and builds only those targets
 # The tree builds as layer targets (src/CMakeLists.txt); quintrel_build builds them all.
 
 QUINTREL_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libgl-dev libqcustomplot-dev libqcustomplot2.1-qt6
@@ -29,6 +29,10 @@ quintrel_install() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
 }
 
+# build/ is configured alike by run.sh and test.sh: a flag that differs would rebuild every
+# object each time one runs after the other.
+QUINTREL_MAIN_BUILD_OPTIONS=(-DQUINTREL_WERROR=ON)
+
 quintrel_build() {
   local dir=$1; shift
   cmake -S . -B "$dir" "$@" >/dev/null
@@ -37,6 +41,6 @@ quintrel_build() {
 
 quintrel_build_targets() {
   local dir=$1; shift
-  cmake -S . -B "$dir" >/dev/null
+  cmake -S . -B "$dir" "${QUINTREL_MAIN_BUILD_OPTIONS[@]}" >/dev/null
   cmake --build "$dir" -j"$(nproc)" --target "$@"
 }
