@@ -602,6 +602,47 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 1);
     }
 
+    // 上使能 pressed while a burst runs: the burst's button stays disabled until the burst has
+    // ended, and is then left as that enable left it.
+    void hybridEnableDuringABurst_data()
+    {
+        QTest::addColumn<QByteArray>("refused");
+        QTest::addColumn<bool>("startAfter");
+        QTest::newRow("enable refused") << hex("fffffffffffffcfc") << false;
+        QTest::newRow("hold refused") << hex("0102000000000000") << false;
+        QTest::newRow("succeeded") << QByteArray() << true;
+    }
+
+    void hybridEnableDuringABurst()
+    {
+        QFETCH(QByteArray, refused);
+        QFETCH(bool, startAfter);
+        SimConfigure("position", "258");
+        WorkDir dir(false);
+        MainWindow w;
+        Ui_MainWindow* ui = MainWindowProbe::ui(w);
+        BoxCatcher boxes;
+        openPort(w);
+        ui->pushButton_TP_Enable->click();
+        QVERIFY(ui->pushButton_TP_start->isEnabled());
+        // The burst keeps the drive where it is (the hold's position), in frames none refused.
+        ui->spinBox_TP_position->setValue(258);
+        ui->spinBox_TP_speed->setValue(100);
+        ui->spinBox_TP_times->setValue(100);
+        ui->pushButton_TP_start->click();
+        if (!refused.isEmpty()) refuseFrames(refused);
+        ui->pushButton_TP_Enable->click();
+        QCOMPARE(boxes.texts(), refused.isEmpty() ? QStringList{} : QStringList{"适配器拒绝发送该帧"});
+        QVERIFY(MainWindowProbe::workers(w)->running() > 0);
+        QVERIFY(!ui->pushButton_TP_start->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(ui->groupBox_TP->isEnabled(), 3000);
+        QTest::qWait(20);
+        QCOMPARE(ui->pushButton_TP_start->isEnabled(), startAfter);
+        QCOMPARE(ui->pushButton_TP_start->text(), QString("Start"));
+        QVERIFY(!ui->pushButton_TP_start->isChecked());
+        QCOMPARE(boxes.boxes.size(), refused.isEmpty() ? 0 : 1);
+    }
+
     // The boot-loader jump of a T71/T73 update that did not leave ends the update at once,
     // with the box of its failure and nothing sent after it.
     void bootloaderJumpThatDidNotLeave_data()

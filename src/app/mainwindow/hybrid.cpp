@@ -66,12 +66,16 @@ void MainWindow::on_pushButton_TP_Enable_clicked(bool)
     // at the first frame that did not leave, and Start waits for an enable that succeeds.
     for (const protocol::Frame& frame : {protocol::hybridEnableRequest(), hybrid::holdFrame(tpCurrentPosition)}) {
         if (const SendResult sent = transmitFrame(frame); sent != SendResult::Sent) {
+            tpEnableRefused = true;
             ui->pushButton_TP_start->setEnabled(false);
             showSendFailure(sent);
             return;
         }
     }
-    ui->pushButton_TP_start->setEnabled(true);
+    tpEnableRefused = false;
+    // Pressed during a burst (its group is disabled then): the burst cannot be stopped from
+    // the page, so its end enables Start.
+    if (ui->groupBox_TP->isEnabled()) ui->pushButton_TP_start->setEnabled(true);
 }
 
 void MainWindow::on_pushButton_TP_start_clicked(bool checked)
@@ -119,7 +123,8 @@ void MainWindow::on_pushButton_TP_start_clicked(bool checked)
         });
     } else {
         ui->groupBox_TP->setEnabled(true);
-        ui->pushButton_TP_start->setEnabled(true);
+        // 上使能 stays pressable during a burst: a refusal there outlasts the burst.
+        ui->pushButton_TP_start->setEnabled(!tpEnableRefused);
         ui->pushButton_TP_start->setText(QStringLiteral("Start"));
     }
 

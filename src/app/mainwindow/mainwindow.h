@@ -300,6 +300,8 @@ private:
     bool replyBoxOpen = false;   // a box opened by a reply is showing
     bool identificationExportOpen = false;   // the export an identification's end opened
     uint16_t tpCurrentPosition = 0;
+    // The last 上使能 ended at a refused enable or hold frame: Start waits for one that succeeds.
+    bool tpEnableRefused = false;
     QString productType, recvText;
     // The torque table as it arrives, apart from recvText, which every logged frame overwrites.
     QString torqueTableText;
