@@ -156,6 +156,37 @@ private slots:
         QVERIFY(!log.awaitingSendLine());
     }
 
+    // A worker's logged send held inside the adapter: the lines waiting behind its line stay
+    // within the pane's bound however many arrive, and the newest reach the pane once it returns.
+    void waitingLinesStayBoundedWhileASendIsHeld()
+    {
+        WorkDir dir(false);
+        MainWindow w;
+        auto* ui = MainWindowProbe::ui(w);
+        const int paneLimit = ui->plainTextEdit_display->maximumBlockCount();
+        QCOMPARE(paneLimit, 5000);
+        openPort(w);
+        ui->pushButton_TP_start->setEnabled(true);
+        ui->spinBox_TP_times->setValue(100000);
+        ui->pushButton_TP_start->click();
+        SimHoldTransmit(2000);
+        QTRY_VERIFY(SimTransmitHeld());
+        QTRY_VERIFY(MainWindowProbe::pendingLog(w).awaitingSendLine());
+        const int arriving = 2 * paneLimit + 2500;
+        for (int i = 0; i < arriving; ++i) {
+            MainWindowProbe::log(w, QString("line %1").arg(i));
+            QVERIFY2(MainWindowProbe::pendingLog(w).waitingLines() < 2 * paneLimit, qPrintable(QString::number(i)));
+        }
+        QVERIFY(SimTransmitHeld());
+        ui->pushButton_closeport->click();   // waits for the held send
+        QTRY_VERIFY(!MainWindowProbe::pendingLog(w).awaitingSendLine());
+        const QStringList log = MainWindowProbe::logLines(w);
+        QCOMPARE(log.size(), paneLimit);
+        const int last = log.lastIndexOf(QString("line %1").arg(arriving - 1));
+        QVERIFY(last >= 0);
+        QCOMPARE(log[last - paneLimit / 2], QString("line %1").arg(arriving - 1 - paneLimit / 2));
+    }
+
     // With the adapter slow to return, the window shows the read value at once, and the
     // log still reads request, sent frame, reply.
     void slowAdapterKeepsTheLogInOrder()

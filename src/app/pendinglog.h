@@ -85,6 +85,8 @@ public:
     }
 
     bool awaitingSendLine() const { return open_; }
+    // Lines waiting behind the awaited line.
+    qsizetype waitingLines() const { return heldStarts_.size(); }
 
 private:
     static void add(QString& to, QList<qsizetype>& starts, const QString& stamp, const QString& text)

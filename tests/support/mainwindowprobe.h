@@ -56,6 +56,7 @@ public:
         w.flushLog();
         return w.ui->plainTextEdit_display->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    static const PendingLog& pendingLog(MainWindow& w) { return w.pendingLog; }
 
     // -- configuration files, roundtrip tests, hybrid page, temperature monitor --
     static RoundtripTimer* roundtripTimer(MainWindow& w) { return w.roundtripTimer; }
