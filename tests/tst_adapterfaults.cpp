@@ -55,9 +55,9 @@ void refuseFrames(const QByteArray& prefix)
     SimRefuseFrames(reinterpret_cast<const uint8_t*>(prefix.constData()), uint32_t(prefix.size()));
 }
 
-// What an action of many frames reports once it has ended: each refused frame its own line,
-// then one line and one box that count them against the frames it handed over.
-void expectOneRefusalReport(MainWindow& w, const BoxCatcher& boxes, int logged, int refused, int handed)
+// What an action of many frames logs once it has ended: each refused frame its own line, then
+// one line that counts them against the frames it handed over.
+void expectRefusalCountLine(MainWindow& w, int logged, int refused, int handed)
 {
     const QStringList log = MainWindowProbe::logLines(w).mid(logged);
     QCOMPARE(log.filter(QRegularExpression("^\\[Adapter refused\\]: ")).size(), refused);
@@ -67,9 +67,21 @@ void expectOneRefusalReport(MainWindow& w, const BoxCatcher& boxes, int logged, 
     // The count comes after every line it counts.
     const int summary = log.indexOf(QRegularExpression(">>> Adapter refused .*"));
     QVERIFY(log.lastIndexOf(QRegularExpression("\\[(Trans |Adapter refused\\]).*")) < summary);
+}
+
+QString refusalCountBox(int refused, int handed)
+{
+    return QString("适配器拒绝发送 %1 帧（共 %2 帧）").arg(refused).arg(handed);
+}
+
+// ... and one box that says the same.
+void expectOneRefusalReport(MainWindow& w, const BoxCatcher& boxes, int logged, int refused, int handed)
+{
+    expectRefusalCountLine(w, logged, refused, handed);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].title, QString("ERROR"));
-    QCOMPARE(boxes.boxes[0].text, QString("适配器拒绝发送 %1 帧（共 %2 帧）").arg(refused).arg(handed));
+    QCOMPARE(boxes.boxes[0].text, refusalCountBox(refused, handed));
 }
 
 // The read requests of Read All from the start state, in its order (the protection current
@@ -388,6 +400,38 @@ private slots:
         QTRY_COMPARE(boxes.boxes.size(), 1);
         QCOMPARE(sentBytes().size(), rows - 1);
         expectOneRefusalReport(w, boxes, 0, 1, rows);
+    }
+
+    // The port closed part-way through a bulk action with a refused row: its count holds only
+    // the frames handed to the adapter, not the rows the closed port kept back.
+    void bulkCountLeavesOutRowsKeptBackByAClose_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("读取所有") << "pushButton_ReadAllConfig";
+        QTest::newRow("写入所有") << "pushButton_WriteAllConfig";
+    }
+
+    void bulkCountLeavesOutRowsKeptBackByAClose()
+    {
+        QFETCH(QString, button);
+        WorkDir dir(true);
+        MainWindow w;
+        BoxCatcher boxes;
+        Ui_MainWindow* ui = MainWindowProbe::ui(w);
+        openPort(w);
+        ui->pushButton_clear->click();
+        refuseFrames(hex("f101"));   // the first row, either way
+        const uint32_t calls = SimCallCount(SIM_TRANSMIT);
+        w.findChild<QPushButton*>(button)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(SimCallCount(SIM_TRANSMIT) >= calls + 5, 3000);
+        ui->pushButton_closeport->click();
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowProbe::workers(w)->running() == 0, 10000);
+        const int handed = int(SimCallCount(SIM_TRANSMIT) - calls);
+        QVERIFY2(handed < 40, qPrintable(QString::number(handed)));
+        // Each row the closed port kept back says so; the count's box comes once.
+        QTRY_COMPARE(boxes.texts().count(refusalCountBox(1, handed)), 1);
+        QVERIFY(boxes.texts().contains("请先打开设备"));
+        expectRefusalCountLine(w, 0, 1, handed);
     }
 
     // A frame sent by another action while a pressed row's box is open is that action's:
