@@ -84,6 +84,19 @@ void expectOneRefusalReport(MainWindow& w, const BoxCatcher& boxes, int logged, 
     QCOMPARE(boxes.boxes[0].text, refusalCountBox(refused, handed));
 }
 
+// Starts a torque roundtrip between 0.5 (down, refused by the adapter) and 1.0 (up) on a
+// cleared log.
+void startRoundtripRefusingDownSteps(Ui_MainWindow* ui, double interval, double total)
+{
+    ui->doubleSpinBox_torque_down->setValue(0.5);
+    ui->doubleSpinBox_torque_up->setValue(1.0);
+    ui->doubleSpinBox_intervaltime_torque->setValue(interval);
+    ui->doubleSpinBox_runalltime_torque->setValue(total);
+    ui->pushButton_clear->click();
+    refuseFrames(QByteArray::fromHex("f1301100 00003f"));   // 0.5 as a float
+    ui->pushButton_Roundtrip_Torque->click();
+}
+
 // The read requests of Read All from the start state, in its order (the protection current
 // rows and the baud-rate row are disabled).
 QList<QByteArray> readAllRequests()
@@ -509,14 +522,8 @@ private slots:
         Ui_MainWindow* ui = MainWindowProbe::ui(w);
         BoxCatcher boxes;
         openPort(w);
-        ui->doubleSpinBox_torque_down->setValue(0.5);
-        ui->doubleSpinBox_torque_up->setValue(1.0);
-        ui->doubleSpinBox_intervaltime_torque->setValue(0.05);
-        ui->doubleSpinBox_runalltime_torque->setValue(0.5);
         takeSent();
-        ui->pushButton_clear->click();
-        refuseFrames(hex("f1301100 00003f"));   // 0.5 as a float
-        ui->pushButton_Roundtrip_Torque->click();
+        startRoundtripRefusingDownSteps(ui, 0.05, 1.0);
         QTRY_VERIFY_WITH_TIMEOUT(MainWindowProbe::logLines(w).contains(">>> Stop Roundtrip"), 3000);
         QTRY_COMPARE(boxes.boxes.size(), 1);
         const QList<QByteArray> ups = sentBytes();
@@ -529,6 +536,49 @@ private slots:
         const QStringList log = MainWindowProbe::logLines(w);
         QVERIFY(log.indexOf(">>> Stop Roundtrip") < log.indexOf(QRegularExpression(">>> Adapter refused .*")));
         QCOMPARE(ui->pushButton_Roundtrip_Torque->text(), QString("Start Roundtrip"));
+    }
+
+    // A roundtrip with refused steps and the port closed: a step that finds the port closed
+    // ends the run with that box alone; a run that ends first, by Stop or by its time, shows
+    // the count's box. The count line is logged either way, and the next run counts anew.
+    void roundtripWithRefusedStepsAndThePortClosed_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<double>("total");
+        QTest::newRow("the next step finds it closed") << "step" << 0.1 << 10.0;
+        QTest::newRow("Stop before a step finds it") << "Stop" << 0.3 << 10.0;
+        QTest::newRow("its time before a step finds it") << "time" << 0.6 << 1.0;
+    }
+
+    void roundtripWithRefusedStepsAndThePortClosed()
+    {
+        QFETCH(QString, ending);
+        QFETCH(double, interval);
+        QFETCH(double, total);
+        WorkDir dir(false);
+        MainWindow w;
+        Ui_MainWindow* ui = MainWindowProbe::ui(w);
+        BoxCatcher boxes;
+        openPort(w);
+        startRoundtripRefusingDownSteps(ui, interval, total);
+        // The first step (down) was refused, the second (up) taken.
+        QTRY_VERIFY_WITH_TIMEOUT(!MainWindowProbe::logLines(w).filter(QRegularExpression("\\[2\\]$")).isEmpty(), 2000);
+        ui->pushButton_closeport->click();
+        if (ending == "Stop") ui->pushButton_Roundtrip_Torque->click();
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowProbe::logLines(w).contains(">>> Stop Roundtrip"), 3000);
+        QTRY_COMPARE(MainWindowProbe::logLines(w).filter(">>> Adapter refused").size(), 1);
+        QTest::qWait(50);
+        expectRefusalCountLine(w, 0, 1, 2);
+        QCOMPARE(boxes.texts(), QStringList{ending == "step" ? "请先打开设备" : refusalCountBox(1, 2)});
+
+        openPort(w);
+        boxes.boxes.clear();
+        startRoundtripRefusingDownSteps(ui, 0.1, 1.0);
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowProbe::logLines(w).contains(">>> Stop Roundtrip"), 3000);
+        QTRY_COMPARE(boxes.boxes.size(), 1);
+        const int steps = MainWindowProbe::logLines(w).filter(">>> Set \"Torque\" Value: ").size();
+        expectOneRefusalReport(w, boxes, 0, steps - steps / 2, steps);
     }
 
     // A hybrid burst keeps its count through refusals and reports them once, at its end.
