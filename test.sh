@@ -2,7 +2,8 @@
 # Builds Quintrel and runs every test through ctest (offscreen).
 #   ./test.sh             plain build in build/
 #   ./test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build in build-sanitize/
-# Both build with -Wall -Wextra -Werror: a warning in our code fails the run.
+# Both build with -Wall -Wextra. The sanitizer build treats a warning as an error, and so does
+# the plain one when QUINTREL_WERROR=ON is set in the environment (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh

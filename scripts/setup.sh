@@ -30,8 +30,10 @@ quintrel_install() {
 }
 
 # build/ is configured alike by run.sh and test.sh: a flag that differs would rebuild every
-# object each time one runs after the other.
-QUINTREL_MAIN_BUILD_OPTIONS=(-DQUINTREL_WERROR=ON)
+# object each time one runs after the other. Warnings are errors there only when the
+# environment sets QUINTREL_WERROR=ON, as CI does: a newer compiler's new warning must not
+# keep a user's window from opening.
+QUINTREL_MAIN_BUILD_OPTIONS=(-DQUINTREL_WERROR="${QUINTREL_WERROR:-OFF}")
 
 quintrel_build() {
   local dir=$1; shift
