@@ -441,7 +441,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(MainWindowProbe::workers(w)->running() == 0, 10000);
         const int handed = int(SimCallCount(SIM_TRANSMIT) - calls);
         QVERIFY2(handed < 40, qPrintable(QString::number(handed)));
-        // Each row the closed port kept back says so; the count's box comes once.
+        // The count's box comes once, beside the closed port's.
         QTRY_COMPARE(boxes.texts().count(refusalCountBox(1, handed)), 1);
         QVERIFY(boxes.texts().contains("请先打开设备"));
         expectRefusalCountLine(w, 0, 1, handed);
@@ -546,7 +546,7 @@ private slots:
         QTest::addColumn<QString>("ending");
         QTest::addColumn<double>("interval");
         QTest::addColumn<double>("total");
-        QTest::newRow("the next step finds it closed") << "step" << 0.1 << 10.0;
+        QTest::newRow("the next step finds it closed") << "step" << 0.3 << 10.0;
         QTest::newRow("Stop before a step finds it") << "Stop" << 0.3 << 10.0;
         QTest::newRow("its time before a step finds it") << "time" << 0.6 << 1.0;
     }

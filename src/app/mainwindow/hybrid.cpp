@@ -73,9 +73,8 @@ void MainWindow::on_pushButton_TP_Enable_clicked(bool)
         }
     }
     tpEnableRefused = false;
-    // Pressed during a burst (its group is disabled then): the burst cannot be stopped from
-    // the page, so its end enables Start.
-    if (ui->groupBox_TP->isEnabled()) ui->pushButton_TP_start->setEnabled(true);
+    // Pressed during a burst: the burst cannot be stopped from the page, so its end enables Start.
+    if (!tpBurstRunning) ui->pushButton_TP_start->setEnabled(true);
 }
 
 void MainWindow::on_pushButton_TP_start_clicked(bool checked)
@@ -84,6 +83,7 @@ void MainWindow::on_pushButton_TP_start_clicked(bool checked)
     reentryGuard = true;
 
     if (checked) {
+        tpBurstRunning = true;
         ui->groupBox_TP->setEnabled(false);
         ui->pushButton_TP_start->setEnabled(false);
         ui->pushButton_TP_start->setText(QStringLiteral("Stop"));
@@ -122,6 +122,7 @@ void MainWindow::on_pushButton_TP_start_clicked(bool checked)
             });
         });
     } else {
+        tpBurstRunning = false;
         ui->groupBox_TP->setEnabled(true);
         // 上使能 stays pressable during a burst: a refusal there outlasts the burst.
         ui->pushButton_TP_start->setEnabled(!tpEnableRefused);

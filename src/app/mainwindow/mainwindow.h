@@ -302,6 +302,7 @@ private:
     uint16_t tpCurrentPosition = 0;
     // The last 上使能 ended at a refused enable or hold frame: Start waits for one that succeeds.
     bool tpEnableRefused = false;
+    bool tpBurstRunning = false;   // from Start until the burst's end has reset the page
     QString productType, recvText;
     // The torque table as it arrives, apart from recvText, which every logged frame overwrites.
     QString torqueTableText;
