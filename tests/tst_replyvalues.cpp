@@ -164,6 +164,9 @@ private slots:
         QTest::newRow("table refused") << frame({0x58, 0x00}) << QList<double>{0};
         QTest::newRow("table row") << frame({0x60, 0x10, 5, 2, 0x0F, 0x00, 0xE8, 0x03})
                                    << QList<double>{5, 2, double(float(15 * 0.1)), 100};
+        // Signed, as the table write sends them.
+        QTest::newRow("table row, negative") << frame({0x60, 0x10, 5, 3, 0xF4, 0xFF, 0x00, 0x80})
+                                             << QList<double>{5, 3, double(float(-12 * 0.1)), double(float(-32768 * 0.1))};
     }
     void workflowReplies()
     {

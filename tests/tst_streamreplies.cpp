@@ -294,7 +294,7 @@ private slots:
             "Current \t Torque  (3)\n"
             "\t1.0\t   0.5\n"
             "\t2.0\t   1.5\n"
-            "\t100.0\t   6553.5\n";
+            "\t100.0\t   -0.1\n";
         QVERIFY2(text.contains(table), qPrintable(text));
         QCOMPARE(text.count("Current"), 1);
         QVERIFY(text.contains("[Recv: 8.000] 9c 00 00 00 00 00 01 00"));

@@ -238,6 +238,40 @@ private slots:
         }
     }
 
+    // Negative points, the ends of the field's range included, read back from the drive as
+    // they were written: each truncated to a tenth.
+    void tableReadsBackAsWritten()
+    {
+        WorkDir dir(false);
+        MainWindow w;
+        auto* ui = MainWindowProbe::ui(w);
+        openPort(w);
+        takeSent();
+        BoxCatcher boxes(QMessageBox::Yes);
+        const QString list = writeText(dir, "signed.txt",
+                                       "-3276.8, -3276.8\n-100.05, -50.01\n-1.25, -2.37\n-0.05, -0.15\n"
+                                       "0, 0\n0.1, 0.05\n1.25, 2.37\n100.05, 50.01\n1000, 3000\n3276.7, 3276.7\n");
+        MainWindowProbe::answerOpenDialog(w, [list] { return list; });
+        ui->pushButton_writeTorqueCalib->click();
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().mid(1), QStringList{"写入成功"}, 2000);
+        QCOMPARE(sentBytes().value(2), hex("60010a02f4ffe9ff"));
+
+        ui->pushButton_clear->click();
+        ui->pushButton_readTorqueCalib->click();
+        const QString table = "Current \t Torque  (10)\n"
+                              "\t-3276.8\t   -3276.8\n"
+                              "\t-100.0\t   -50.0\n"
+                              "\t-1.2\t   -2.3\n"
+                              "\t0.0\t   -0.1\n"
+                              "\t0.0\t   0.0\n"
+                              "\t0.1\t   0.0\n"
+                              "\t1.2\t   2.3\n"
+                              "\t100.0\t   50.0\n"
+                              "\t1000.0\t   3000.0\n"
+                              "\t3276.7\t   3276.7";
+        QTRY_VERIFY2_WITH_TIMEOUT(joinedLog(w).contains(table), qPrintable(joinedLog(w)), 2000);
+    }
+
     void closedPortStopsAtTheFirstFrame()
     {
         WorkDir dir(false);

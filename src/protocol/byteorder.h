@@ -20,6 +20,7 @@ inline float readFloatLE(const uint8_t* p)
     return v;
 }
 inline uint16_t readUInt16LE(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline int16_t readInt16LE(const uint8_t* p) { return static_cast<int16_t>(readUInt16LE(p)); }
 inline uint16_t readUInt16BE(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 inline uint32_t readUInt24BE(const uint8_t* p) { return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]; }
 

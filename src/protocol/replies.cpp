@@ -133,7 +133,8 @@ Reply decodeReply(const uint8_t* d, int length)
         return TableWriteResult{d[1] == 0xFF};
     case 0x60:
         if (n < 8 || d[1] != 0x10) return {};
-        return TableRow{d[2], d[3], float(readUInt16LE(d + 4) * 0.1), float(readUInt16LE(d + 6) * 0.1)};
+        // Signed, as the table write sends them: negative points read back as written.
+        return TableRow{d[2], d[3], float(readInt16LE(d + 4) * 0.1), float(readInt16LE(d + 6) * 0.1)};
     default: return {};
     }
 }
