@@ -174,6 +174,38 @@ private slots:
         QCOMPARE(asked, 2);
     }
 
+    // The drive starts another run while the export's dialog is open: the export saves the
+    // run whose end opened it, and the new run records on, for its own export.
+    void exportSavesTheRunThatEnded()
+    {
+        WorkDir dir(false);
+        MainWindow w;
+        BoxCatcher boxes;
+        const QString first = dir.path() + "/first.csv";
+        const QString second = dir.path() + "/second.csv";
+        int asked = 0;
+        MainWindowProbe::answerSaveDialog(w, [&] {
+            if (++asked > 1) return second;
+            MainWindowProbe::decode(w, {0xFB, 0x10}, 5.0f);
+            MainWindowProbe::decode(w, {0xFB, 0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 5.0f);
+            MainWindowProbe::decode(w, {0xFB, 0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 5.5f);
+            return first;
+        });
+        MainWindowProbe::decode(w, {0xFB, 0x10}, 1.0f);
+        MainWindowProbe::decode(w, {0xFB, 0x1F, 0, 0, 0, 0, 0, 0}, 1.0f);
+        MainWindowProbe::decode(w, {0xFB, 0x1F, 0, 0, 0, 0, 0, 0}, 1.25f);
+        MainWindowProbe::decode(w, {0xFB, 0x1F, 0, 0, 0, 0, 0, 0}, 1.5f);
+        MainWindowProbe::decode(w, {0xFB, 0x11}, 1.6f);
+        QCOMPARE(asked, 1);
+        QCOMPARE(fileBytes(first), QByteArray("0.0000 -200.0000 -20.0000\n0.2500 -200.0000 -20.0000\n"
+                                              "0.5000 -200.0000 -20.0000\n"));
+        QCOMPARE(boxes.texts(), QStringList{"文件已保存至: " + first});
+
+        MainWindowProbe::decode(w, {0xFB, 0x11}, 5.6f);
+        QCOMPARE(asked, 2);
+        QCOMPARE(fileBytes(second), QByteArray("0.0000 200.0000 20.0000\n0.5000 200.0000 20.0000\n"));
+    }
+
     void exportCopiesTheDataFile()
     {
         WorkDir dir(false);

@@ -36,6 +36,17 @@ void MainWindow::on_pushButton_Identify_clicked()
 
 void MainWindow::SaveCalibrationData()
 {
+    // Taken before the dialog: frames are decoded while it is open, and a run the drive
+    // starts meanwhile empties the data file.
+    QByteArray data;
+    if (calibrationDataFile.isOpen()) {
+        calibrationDataFile.flush();
+        const qint64 writePos = calibrationDataFile.pos();
+        calibrationDataFile.seek(0);
+        data = calibrationDataFile.readAll();
+        calibrationDataFile.seek(writePos);
+    }
+
     const QString caption = tr("保存 CSV 文件");
     const QString filter = tr("CSV Files (*.csv)");
     const QString path = saveFileDialogHook ? saveFileDialogHook(this, caption, filter)
@@ -46,15 +57,6 @@ void MainWindow::SaveCalibrationData()
         QMessageBoxWindow(QMessageBoxType::Critical, QStringLiteral("ERROR"),
                           QStringLiteral("无法保存校准数据: %1").arg(path));
     };
-
-    QByteArray data;
-    if (calibrationDataFile.isOpen()) {
-        calibrationDataFile.flush();
-        const qint64 writePos = calibrationDataFile.pos();
-        calibrationDataFile.seek(0);
-        data = calibrationDataFile.readAll();
-        calibrationDataFile.seek(writePos);
-    }
 
     // A short write (full disk) must neither be confirmed as saved nor cost the previous file.
     if (files::saveFile(path, data) != files::SaveStatus::Saved) {
