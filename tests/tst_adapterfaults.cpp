@@ -766,9 +766,8 @@ private slots:
         f.write(firmwareimages::make(100, "8.8.8", "T71"));
         f.close();
         QElapsedTimer sinceChosen;
-        MainWindowProbe::answerOpenDialog(w, [ui, path, closeInDialog, &sinceChosen] {
-            for (int i = 0; i < 300 && (ui->label_type->text().isEmpty() || ui->label_FW->text().isEmpty()); ++i)
-                QTest::qWait(10);
+        MainWindowProbe::answerOpenDialog(w, [&w, ui, path, closeInDialog, &sinceChosen] {
+            waitForDriveAnswers(w);
             if (closeInDialog) ui->pushButton_closeport->click();
             sinceChosen.start();
             return path;

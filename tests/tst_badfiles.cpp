@@ -335,8 +335,8 @@ private slots:
         openPort(w);
         // The firmware update compares the image with the drive's version, once it is known.
         const bool firmware = input == "fw.rbl";
-        MainWindowProbe::answerOpenDialog(w, [ui, path, firmware] {
-            for (int i = 0; firmware && i < 300 && ui->label_FW->text().isEmpty(); ++i) QTest::qWait(10);
+        MainWindowProbe::answerOpenDialog(w, [&w, path, firmware] {
+            if (firmware) waitForDriveAnswers(w);
             return path;
         });
         BoxCatcher boxes(QMessageBox::No);

@@ -118,9 +118,7 @@ void answerWith(MainWindow& w, const QString& path, int* asked = nullptr)
         if (asked) ++*asked;
         QTest::qWait(100);
         // A loaded machine may take longer to bring the drive's answers to the queries.
-        auto* ui = MainWindowProbe::ui(w);
-        for (int i = 0; i < 300 && (ui->label_type->text().isEmpty() || ui->label_FW->text().isEmpty()); ++i)
-            QTest::qWait(10);
+        waitForDriveAnswers(w);
         return path;
     });
 }
@@ -209,6 +207,61 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(boxes.texts(), QStringList{"版本号一致，无需更新"});
         QCOMPARE(sentBytes(), (QList<QByteArray>{kVersionQuery, kTypeQuery}));
+    }
+
+    // A drive reported its type and version; then one that answers the update's queries only
+    // in part, or not at all, takes its place. The update decides on this press's answers
+    // alone, never on the labels' earlier ones: nothing is sent after the queries.
+    void decidesOnlyOnThisPressAnswers_data()
+    {
+        QTest::addColumn<QString>("earlierType");
+        QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<QList<QByteArray>>("answers");   // decoded while the file dialog is open
+        const QByteArray version = hex("f0ff57a0010700");
+        const QByteArray type = QByteArray::fromHex("f0ff56a0") + "QM72";
+        const QByteArray same = firmwareimages::make(200, "1.7.0", "QM72");
+        QTest::newRow("nothing answers") << "QM72" << same << QList<QByteArray>{};
+        QTest::newRow("only the version answers") << "QM72" << same << QList<QByteArray>{version};
+        QTest::newRow("only the type answers") << "QM72" << same << QList<QByteArray>{type};
+        QTest::newRow("no jump on an earlier T71's word")
+            << "T71" << firmwareimages::make(200, "2.0.0", "T71") << QList<QByteArray>{};
+    }
+
+    void decidesOnlyOnThisPressAnswers()
+    {
+        QFETCH(QString, earlierType);
+        QFETCH(QByteArray, image);
+        QFETCH(QList<QByteArray>, answers);
+        SimConfigure("product_type", earlierType.toLatin1().constData());
+        SimConfigure("fw_version", "1.7.0");
+        WorkDir dir(false);
+        MainWindow w;
+        auto* ui = MainWindowProbe::ui(w);
+        openPort(w);
+        ui->pushButton_type->click();
+        ui->pushButton_fw->click();
+        QTRY_COMPARE(ui->label_FW->text(), QString("1.7.0"));
+        QTRY_COMPARE(ui->label_type->text(), earlierType);
+
+        SimSetDriveAttached(0);
+        takeSent();
+        BoxCatcher boxes;
+        const QString path = writeImage(dir, image);
+        MainWindowProbe::answerOpenDialog(w, [&w, path, answers] {
+            QTest::qWait(200);
+            for (const QByteArray& a : answers)
+                MainWindowProbe::decode(w, reinterpret_cast<const uint8_t*>(a.constData()), int(a.size()), 2.0f);
+            return path;
+        });
+        ui->pushButton_updateFW->click();
+        QCOMPARE(boxes.texts(), QStringList{"未收到设备的版本号和类型，请重试！"});
+        QTest::qWait(100);
+        QCOMPARE(sentBytes(), (QList<QByteArray>{kVersionQuery, kTypeQuery}));
+        QVERIFY(!MainWindowProbe::fwUpdateBusy(w));
+        QVERIFY(ui->pushButton_updateFW->isEnabled());
+        // The labels keep the last answer.
+        QCOMPARE(ui->label_FW->text(), QString("1.7.0"));
+        QCOMPARE(ui->label_type->text(), answers.isEmpty() ? earlierType : QString("QM72"));
     }
 
     // Only Yes goes on; a stray Enter or Space presses the default, No.
@@ -511,7 +564,7 @@ private slots:
         QElapsedTimer sinceClose;
         const QString path = writeImage(dir, firmwareimages::make(100, "2.0.0", "T71"));
         MainWindowProbe::answerOpenDialog(*w, [w, path, &sinceClose] {
-            for (int i = 0; i < 300 && MainWindowProbe::ui(*w)->label_type->text().isEmpty(); ++i) QTest::qWait(10);
+            waitForDriveAnswers(*w);
             QTimer::singleShot(300, w, [w, &sinceClose] {
                 sinceClose.start();
                 w->close();

@@ -90,6 +90,8 @@ public:
     static bool fwSuccess(MainWindow& w) { return w.fwSuccess.load(); }
     static int fwProgress(MainWindow& w) { return w.fwProgress.load(); }
     static bool fwUpdateBusy(MainWindow& w) { return w.fwUpdateBusy.load(); }
+    // Both of Update FW's queries answered since it sent them.
+    static bool driveAnswered(MainWindow& w) { return w.fwVersionAnswered && w.productTypeAnswered; }
     static QString fwVersion(MainWindow& w)
     {
         QMutexLocker lock(&w.fwVersionMutex);

@@ -121,8 +121,15 @@ inline QList<QByteArray> sentBytes()
     return out;
 }
 
+// Inside Update FW's file dialog: waits (up to 3 s on a loaded machine) until the drive has
+// answered both of its queries, as it has by the time a user picks a file.
+inline void waitForDriveAnswers(MainWindow& w)
+{
+    for (int i = 0; i < 300 && !MainWindowProbe::driveAnswered(w); ++i) QTest::qWait(10);
+}
+
 // Writes image as a file in dir and presses Update FW; the file dialog is answered once the
-// drive's version and type are shown.
+// drive has answered the update's queries.
 inline void pressUpdateWithImage(MainWindow& w, const QString& dir, const QByteArray& image)
 {
     Ui_MainWindow* ui = MainWindowProbe::ui(w);
@@ -131,9 +138,8 @@ inline void pressUpdateWithImage(MainWindow& w, const QString& dir, const QByteA
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(image);
     f.close();
-    MainWindowProbe::answerOpenDialog(w, [ui, path] {
-        for (int i = 0; i < 300 && (ui->label_type->text().isEmpty() || ui->label_FW->text().isEmpty()); ++i)
-            QTest::qWait(10);
+    MainWindowProbe::answerOpenDialog(w, [&w, path] {
+        waitForDriveAnswers(w);
         return path;
     });
     ui->pushButton_updateFW->click();

@@ -50,6 +50,9 @@ void MainWindow::on_pushButton_updateFW_clicked()
         ui->pushButton_updateFW->setEnabled(true);
     });
 
+    // The labels keep an earlier drive's answers: only replies to these queries count.
+    fwVersionAnswered = false;
+    productTypeAnswered = false;
     if (!MotorTransmitType(MotorType::GetFwVersion, true)) return;
     if (!MotorTransmitType(MotorType::GetProductType, true)) return;
 
@@ -77,6 +80,11 @@ void MainWindow::on_pushButton_updateFW_clicked()
         return;
     }
 
+    if (!fwVersionAnswered || !productTypeAnswered) {
+        QMessageBoxWindow(QMessageBoxType::Critical, QStringLiteral("ERROR"),
+                          QStringLiteral("未收到设备的版本号和类型，请重试！"));
+        return;
+    }
     QString driveVersion;
     {
         QMutexLocker lock(&fwVersionMutex);

@@ -304,6 +304,10 @@ private:
     bool tpEnableRefused = false;
     bool tpBurstRunning = false;   // from Start until the burst's end has reset the page
     QString productType, recvText;
+    // Set by the drive's version and product-type replies; cleared by "Update FW" before it
+    // asks, so that it decides on this press's answers only.
+    bool fwVersionAnswered = false;
+    bool productTypeAnswered = false;
     // The torque table as it arrives, apart from recvText, which every logged frame overwrites.
     QString torqueTableText;
     uint8_t index_TorqueInterpolation = 0;   // rows received so far

@@ -213,6 +213,7 @@ void MainWindow::applyReply(const protocol::Acknowledgement& reply, const uchar*
             QMutexLocker lock(&fwVersionMutex);
             fwVersion = version;
         }
+        fwVersionAnswered = true;
         qDebug().noquote() << "[fw version:]" << version;
         ui->label_FW->setText(version);
         emit writeLog(QStringLiteral(">>> Fw: ") + version);
@@ -220,6 +221,7 @@ void MainWindow::applyReply(const protocol::Acknowledgement& reply, const uchar*
     }
     case A::ProductType:
         productType = reply.text;
+        productTypeAnswered = true;
         qDebug().noquote() << "[Product Type:]" << productType;
         ui->label_type->setText(productType);
         emit writeLog(QStringLiteral(">>> Product Type: ") + productType);
