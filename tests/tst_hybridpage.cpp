@@ -237,6 +237,57 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());   // silently
     }
 
+    // A burst frame held in the adapter: the frames that fall due meanwhile would all go out
+    // once it returns. Pressed during the hold, Close Port (or the window's close) lets none
+    // of them start; the close's own stop frame still follows the held one.
+    void closeDuringAHeldBurstFrame_data()
+    {
+        QTest::addColumn<bool>("displaying");
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("Close Port, live display on") << true << false;
+        QTest::newRow("Close Port, live display off") << false << false;
+        QTest::newRow("window closed") << false << true;
+    }
+
+    void closeDuringAHeldBurstFrame()
+    {
+        QFETCH(bool, displaying);
+        QFETCH(bool, closeWindow);
+        WorkDir dir(false);
+        MainWindow w;
+        auto* ui = MainWindowProbe::ui(w);
+        w.show();
+        BoxCatcher boxes;
+        openPort(w);
+        if (displaying) MainWindowProbe::setDisplay(w, {{"MotorAngle", 0, 360}});
+        ui->pushButton_TP_start->setEnabled(true);
+        setInputs(ui, 0x0102, 0, 0, 0, 0, 100000);
+        ui->pushButton_TP_start->click();
+        QTest::qWait(30);
+        SimHoldTransmit(1000);
+        QTRY_VERIFY(SimTransmitHeld());
+        takeSent();
+        QTest::qWait(300);
+        if (closeWindow)
+            w.close();
+        else
+            ui->pushButton_closeport->click();   // waits for the held frame
+        QTRY_COMPARE_WITH_TIMEOUT(MainWindowProbe::workers(w)->running(), 0, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ui->pushButton_TP_start->isChecked(), 500);
+
+        protocol::Frame stopDisplay;
+        protocol::commandFrame(MotorType::StopCurveDisplay, &stopDisplay);
+        const QByteArray burstFrame = hex("0102000000000000");
+        QList<QByteArray> expected{burstFrame};
+        if (displaying) expected << bytes(stopDisplay);
+        QCOMPARE(sentBytes(), expected);
+        QTest::qWait(30);
+        QVERIFY(takeSent().empty());
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(ui->pushButton_TP_start->text(), QString("Start"));
+        QVERIFY(ui->groupBox_TP->isEnabled());
+    }
+
     void closingTheWindowEndsTheEnableWait_data() { ClosableWindow::addRows(); }
 
     void closingTheWindowEndsTheEnableWait()

@@ -98,16 +98,23 @@ void MainWindow::on_pushButton_TP_start_clicked(bool checked)
         }
         // The count's input stays disabled for the whole burst, so it is read once here.
         const int count = ui->spinBox_TP_times->value();
+        const unsigned closes = portCloses.load();
 
-        workers->start([this, frame, count] {
+        workers->start([this, frame, count, closes] {
             using clock = std::chrono::steady_clock;
             const clock::time_point t0 = clock::now();
             SendTally tally;
             bool portClosed = false;
             for (int k = 1; k <= count; ++k) {
                 if (workers->stopRequested()) return;
-                // Refilled every time: another sender may have used the buffer meanwhile.
-                const SendResult sent = transmitFrame(frame);
+                SendResult sent;
+                {
+                    // Checked under the send lock, which a close takes for its stop frames
+                    // only after it has counted itself: none of this burst's frames follow them.
+                    QMutexLocker lock(&sendMutex);
+                    // Refilled every time: another sender may have used the buffer meanwhile.
+                    sent = portCloses.load() == closes ? transmitFrame(frame) : SendResult::PortClosed;
+                }
                 if (sent == SendResult::PortClosed) {
                     portClosed = true;   // ends quietly: the refusals are logged, no box
                     break;

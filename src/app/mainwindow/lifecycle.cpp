@@ -137,6 +137,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     closing = true;
+    ++portCloses;
     QMainWindow::closeEvent(event);
 }
 

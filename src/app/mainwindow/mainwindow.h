@@ -361,6 +361,9 @@ private:
     QMutex fwVersionMutex;
     // Hybrid page: the position reply the enable waits for.
     std::atomic<bool> positionReceived{false};
+    // Counts Close Port presses and the window's close: a burst started before one of them
+    // starts no new frame.
+    std::atomic<unsigned> portCloses{0};
     // Live sample data, appended by the decoder and drawn by the redraw, under plotMutex.
     QVector<QCPGraphData>* curveData1 = nullptr;
     QVector<QCPGraphData>* curveData2 = nullptr;

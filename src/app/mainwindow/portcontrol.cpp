@@ -41,6 +41,8 @@ void MainWindow::on_pushButton_openport_clicked()
 void MainWindow::closePort(bool updateForm)
 {
     if (!canThread->isOpen) return;
+    // Before the stop frames below wait for the send lock, which a burst frame may hold.
+    ++portCloses;
     if (curveDisplaying) {
         qDebug().noquote() << "Stop curve display";
         MotorTransmitType(MotorType::StopCurveDisplay, false);
