@@ -700,23 +700,34 @@ private slots:
     // ended, and is then left as that enable left it.
     void hybridEnableDuringABurst_data()
     {
+        QTest::addColumn<QByteArray>("refusedBefore");   // at a first 上使能, before the good one
         QTest::addColumn<QByteArray>("refused");
         QTest::addColumn<bool>("startAfter");
-        QTest::newRow("enable refused") << hex("fffffffffffffcfc") << false;
-        QTest::newRow("hold refused") << hex("0102000000000000") << false;
-        QTest::newRow("succeeded") << QByteArray() << true;
+        QTest::newRow("enable refused") << QByteArray() << hex("fffffffffffffcfc") << false;
+        QTest::newRow("hold refused") << QByteArray() << hex("0102000000000000") << false;
+        QTest::newRow("succeeded") << QByteArray() << QByteArray() << true;
+        QTest::newRow("succeeded after a refused one") << hex("fffffffffffffcfc") << QByteArray() << true;
     }
 
     void hybridEnableDuringABurst()
     {
+        QFETCH(QByteArray, refusedBefore);
         QFETCH(QByteArray, refused);
         QFETCH(bool, startAfter);
         SimConfigure("position", "258");
         WorkDir dir(false);
         MainWindow w;
         Ui_MainWindow* ui = MainWindowProbe::ui(w);
-        BoxCatcher boxes;
         openPort(w);
+        if (!refusedBefore.isEmpty()) {
+            BoxCatcher refusal;
+            refuseFrames(refusedBefore);
+            ui->pushButton_TP_Enable->click();
+            QCOMPARE(refusal.texts(), QStringList{"适配器拒绝发送该帧"});
+            QVERIFY(!ui->pushButton_TP_start->isEnabled());
+            refuseFrames(QByteArray());
+        }
+        BoxCatcher boxes;
         ui->pushButton_TP_Enable->click();
         QVERIFY(ui->pushButton_TP_start->isEnabled());
         // The burst keeps the drive where it is (the hold's position), in frames none refused.
