@@ -1,6 +1,28 @@
+#include "support/firmwareimages.h"
 #include "support/windowharness.h"
 
 #include <QProgressDialog>
+#include <QWindow>
+
+namespace {
+
+enum class Workflow { FirmwareUpdate, IdentificationEnded, IdentificationGivenUp };
+
+// Tries every way a user has to dismiss the dialog: Escape, the window manager's close
+// request, close(). None may hide it, and it keeps the window.
+void tryToDismiss(QProgressDialog* dialog)
+{
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->windowHandle());
+    QVERIFY(!dialog->windowHandle()->close());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->close());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), dialog);
+}
+
+}   // namespace
 
 class ProgressDisplay : public QObject {
     Q_OBJECT
@@ -39,6 +61,57 @@ private slots:
         MainWindowProbe::progressTick(w);
         QCOMPARE(boxes.texts().last(), QString("升级失败"));
         QVERIFY(!timer.isActive());
+    }
+
+    // The dialog a workflow shows stays until that workflow ends: the transfer, or the run
+    // the drive ends or the watchdog gives up.
+    void heldUntilItsWorkflowEnds_data()
+    {
+        QTest::addColumn<Workflow>("workflow");
+        QTest::newRow("firmware transfer") << Workflow::FirmwareUpdate;
+        QTest::newRow("identification ended by the drive") << Workflow::IdentificationEnded;
+        QTest::newRow("identification given up") << Workflow::IdentificationGivenUp;
+    }
+
+    void heldUntilItsWorkflowEnds()
+    {
+        QFETCH(Workflow, workflow);
+        WorkDir dir(false);
+        MainWindow w;
+        w.show();
+        QProgressDialog* dialog = MainWindowProbe::progressDialog(w);
+        BoxCatcher boxes;
+        openPort(w);
+        MainWindowProbe::answerSaveDialog(w, [] { return QString(); });
+        if (workflow == Workflow::FirmwareUpdate) {
+            // About 5 s of transfer.
+            pressUpdateWithImage(w, dir.path(), firmwareimages::make(7 * 1024 * 3, "2.0.0"));
+            QTRY_VERIFY_WITH_TIMEOUT(MainWindowProbe::fwProgress(w) > 0, 5000);
+        } else {
+            MainWindowProbe::decode(w, {0xFB, 0x10}, 2.0f);
+        }
+        QVERIFY(dialog->isVisible());
+        const QString label = dialog->labelText();
+        tryToDismiss(dialog);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(dialog->labelText(), label);
+        if (workflow == Workflow::FirmwareUpdate) QVERIFY(!MainWindowProbe::fwDone(w));
+
+        switch (workflow) {
+        case Workflow::FirmwareUpdate:
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{"升级成功"}, 1000);
+            break;
+        case Workflow::IdentificationEnded:
+            MainWindowProbe::decode(w, {0xFB, 0x11}, 3.0f);
+            QVERIFY(!dialog->isVisible());
+            break;
+        case Workflow::IdentificationGivenUp:
+            MainWindowProbe::identificationTick(w, 30000);
+            QVERIFY(!dialog->isVisible());
+            QCOMPARE(boxes.texts(), QStringList{"参数辨识失败"});
+            break;
+        }
     }
 
     void identificationWatchdog()

@@ -3,6 +3,7 @@
 
 #include "app/mainwindow/mainwindow.h"
 #include "forms/ui_mainwindow.h"
+#include "widgets/heldprogressdialog.h"
 
 #include <QMutexLocker>
 #include <QTimer>
@@ -97,7 +98,7 @@ public:
         QMutexLocker lock(&w.fwVersionMutex);
         return w.fwVersion;
     }
-    static QProgressDialog* progressDialog(MainWindow& w) { return w.progressDialog; }
+    static HeldProgressDialog* progressDialog(MainWindow& w) { return w.progressDialog; }
     static QTemporaryFile& calibrationDataFile(MainWindow& w) { return w.calibrationDataFile; }
     static QCPGraph* curveGraph(MainWindow& w, int k)
     {

@@ -14,7 +14,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMutexLocker>
-#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -139,8 +138,7 @@ void MainWindow::on_pushButton_updateFW_clicked()
     });
     workerStarted = true;
 
-    progressDialog->setLabelText(QStringLiteral("正在更新..."));
-    progressDialog->show();
+    showProgressDialog(QStringLiteral("正在更新..."));
     progressMode = ProgressMode::FirmwareUpdate;
     progressTimer.start(100);
 }

@@ -1,6 +1,7 @@
 #include "app/mainwindow/mainwindow.h"
 
 #include "widgets/axistag.h"
+#include "widgets/heldprogressdialog.h"
 #include "can/can.h"
 #include "vocabulary/loadyaml.h"
 #include "widgets/nwheeldoublespinbox.h"
@@ -13,7 +14,6 @@
 #include <QDebug>
 #include <QEvent>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QThread>
 
 #include <csignal>
@@ -56,7 +56,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui_MainWin
     std::future<StartupDefinitions> definitionsAhead = readDefinitionsAhead();
     ui->setupUi(this);
     formIndex.build(this);
-    progressDialog = new QProgressDialog(this);
+    progressDialog = new HeldProgressDialog(this);
     roundtripTimer = new RoundtripTimer(this);
     canThread = std::make_unique<CanThread>();
     stateChecker = std::make_unique<StateChecker>();

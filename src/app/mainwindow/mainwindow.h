@@ -34,7 +34,7 @@ class QAbstractButton;
 class CanThread;
 class DefinitionFile;
 class QCheckBox;
-class QProgressDialog;
+class HeldProgressDialog;
 class RoundtripTimer;
 class StateChecker;
 class VekCustomPlot;
@@ -239,6 +239,10 @@ private:
     void setRoundtripStatus(QString mode, bool running);
     // Returns the hybrid page to idle on the GUI thread when a burst has ended.
     void finishHybridBurst();
+    // The shared progress dialog, held by the workflow that shows it (Escape and close
+    // requests leave it up) until that workflow ends and closes it.
+    void showProgressDialog(const QString& label);
+    void closeProgressDialog();
     // One identification tick of the progress slot, given the run's elapsed milliseconds.
     void identificationProgressTick(qint64 elapsedMs);
     // Gives a value tag its graph's colour, or hides it (graph null) so no stale value shows.
@@ -256,7 +260,7 @@ private:
     // Parented to this window (the dialog's place on screen) but deleted by the destructor
     // while the worker pool still exists, as are the value tags, parented to their axes,
     // which remove their items from the plot.
-    QProgressDialog* progressDialog = nullptr;
+    HeldProgressDialog* progressDialog = nullptr;
     RoundtripTimer* roundtripTimer = nullptr;
     AxisTag* axisTag1 = nullptr;
     AxisTag* axisTag2 = nullptr;

@@ -1,10 +1,23 @@
 // The 100 ms progress tick shared by the firmware update and parameter identification.
 #include "app/mainwindow/mainwindow.h"
 
-#include <QProgressDialog>
+#include "widgets/heldprogressdialog.h"
 
 #include <algorithm>
 #include <cstdlib>
+
+void MainWindow::showProgressDialog(const QString& label)
+{
+    progressDialog->setLabelText(label);
+    progressDialog->setHeld(true);
+    progressDialog->show();
+}
+
+void MainWindow::closeProgressDialog()
+{
+    progressDialog->setHeld(false);
+    progressDialog->close();
+}
 
 void MainWindow::updateFwProgressUI()
 {
@@ -17,7 +30,7 @@ void MainWindow::updateFwProgressUI()
             progressDialog->setValue(progress);
             return;
         }
-        progressDialog->close();
+        closeProgressDialog();
         progressTimer.stop();
         if (fwSuccess.load(std::memory_order_acquire))
             QMessageBoxWindow(QMessageBoxType::Information, QStringLiteral("Tip"), QStringLiteral("升级成功"));
@@ -38,7 +51,7 @@ void MainWindow::identificationProgressTick(qint64 elapsedMs)
     // The data stream stalled or the run overran: give it up.
     progressTimer.stop();
     progressDialog->setValue(100);
-    progressDialog->close();
+    closeProgressDialog();
     stopCurvePlot();
     QMessageBoxWindow(QMessageBoxType::Critical, QStringLiteral("Tip"), QStringLiteral("参数辨识失败"));
 }

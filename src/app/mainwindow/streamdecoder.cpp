@@ -4,12 +4,12 @@
 #include "app/mainwindow/mainwindow.h"
 
 #include "widgets/axistag.h"
+#include "widgets/heldprogressdialog.h"
 #include "forms/ui_mainwindow.h"
 #include "protocol/rawframecodec.h"
 #include "widgets/vekcustomplot.h"
 
 #include <QMutexLocker>
-#include <QProgressDialog>
 #include <QScopedValueRollback>
 #include <QTextStream>
 
@@ -79,8 +79,7 @@ void MainWindow::applyReply(const protocol::IdentificationSample& reply, const u
         if (calibrationDataFile.isOpen()) calibrationDataFile.close();
         if (calibrationDataFile.open()) calibrationDataFile.resize(0);
 
-        progressDialog->setLabelText(QStringLiteral("正在辨识参数..."));
-        progressDialog->show();
+        showProgressDialog(QStringLiteral("正在辨识参数..."));
         progressMode = ProgressMode::Identification;
         identifyTimer.start();
         identifySeconds = 0;
@@ -130,7 +129,7 @@ void MainWindow::applyReply(const protocol::IdentificationSample& reply, const u
     case I::End:
         progressTimer.stop();
         progressDialog->setValue(100);
-        progressDialog->close();
+        closeProgressDialog();
         stopCurvePlot();
         // The export's dialog decodes later frames in its own event loop: a repeated end
         // frame must not open a dialog inside it, and another inside that one.
