@@ -114,6 +114,59 @@ private slots:
         }
     }
 
+    // Identification start and end frames that come while an update runs (in its file dialog,
+    // during the transfer, before its result is shown) leave its dialog and its result alone.
+    void identificationFramesDuringAnUpdate()
+    {
+        WorkDir dir(false);
+        MainWindow w;
+        w.show();
+        QProgressDialog* dialog = MainWindowProbe::progressDialog(w);
+        BoxCatcher boxes;
+        int exports = 0;
+        MainWindowProbe::answerSaveDialog(w, [&exports] {
+            ++exports;
+            return QString();
+        });
+        openPort(w);
+        const QString path = dir.path() + "/fw.rbl";
+        QFile image(path);
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        image.write(firmwareimages::make(7 * 1024 * 2, "2.0.0"));
+        image.close();
+        MainWindowProbe::answerOpenDialog(w, [&w, path] {
+            MainWindowProbe::decode(w, {0xFB, 0x10}, 2.0f);
+            waitForDriveAnswers(w);
+            return path;
+        });
+        MainWindowProbe::ui(w)->pushButton_updateFW->click();
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowProbe::fwProgress(w) > 0, 5000);
+        MainWindowProbe::decode(w, {0xFB, 0x10}, 3.0f);
+        MainWindowProbe::decode(w, {0xFB, 0x11}, 4.0f);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->labelText(), QString("正在更新..."));
+        QCOMPARE(MainWindowProbe::progressMode(w), 0);
+
+        // Also once the transfer has ended, until the next tick shows its result.
+        MainWindowProbe::progressTimer(w).stop();
+        QTRY_VERIFY_WITH_TIMEOUT(MainWindowProbe::fwDone(w) && !MainWindowProbe::fwUpdateBusy(w), 15000);
+        MainWindowProbe::decode(w, {0xFB, 0x10}, 5.0f);
+        QCOMPARE(dialog->labelText(), QString("正在更新..."));
+        MainWindowProbe::progressTick(w);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts(), QStringList{"升级成功"}, 1000);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(exports, 0);
+        QCOMPARE(MainWindowProbe::logLines(w).filter(">>> Identification frame ignored during the firmware update").size(),
+                 4);
+        // Once the result is shown, a run takes the dialog as before.
+        MainWindowProbe::decode(w, {0xFB, 0x10}, 6.0f);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(MainWindowProbe::progressMode(w), 1);
+        MainWindowProbe::decode(w, {0xFB, 0x11}, 7.0f);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(exports, 1);
+    }
+
     void identificationWatchdog()
     {
         WorkDir dir(false);

@@ -243,6 +243,8 @@ private:
     // requests leave it up) until that workflow ends and closes it.
     void showProgressDialog(const QString& label);
     void closeProgressDialog();
+    // From the press of "Update FW" until its result is shown.
+    bool firmwareUpdateRunning() const;
     // One identification tick of the progress slot, given the run's elapsed milliseconds.
     void identificationProgressTick(qint64 elapsedMs);
     // Gives a value tag its graph's colour, or hides it (graph null) so no stale value shows.

@@ -19,6 +19,11 @@ void MainWindow::closeProgressDialog()
     progressDialog->close();
 }
 
+bool MainWindow::firmwareUpdateRunning() const
+{
+    return fwUpdateBusy.load() || (progressMode == ProgressMode::FirmwareUpdate && progressDialog->isHeld());
+}
+
 void MainWindow::updateFwProgressUI()
 {
     if (progressMode == ProgressMode::FirmwareUpdate) {

@@ -74,6 +74,13 @@ void MainWindow::applyReply(const protocol::LiveSamples& reply, const uchar* d, 
 void MainWindow::applyReply(const protocol::IdentificationSample& reply, const uchar*, int, float timestep)
 {
     using I = protocol::IdentificationSample;
+    // The progress dialog is the firmware update's until its result is shown: a start or end
+    // frame (another node's, say) would take it over or close it mid-transfer, and the
+    // update's result would never be shown.
+    if (reply.phase != I::Sample && firmwareUpdateRunning()) {
+        emit writeLog(QStringLiteral(">>> Identification frame ignored during the firmware update"));
+        return;
+    }
     switch (reply.phase) {
     case I::Start:
         if (calibrationDataFile.isOpen()) calibrationDataFile.close();
