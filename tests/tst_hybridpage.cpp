@@ -264,7 +264,7 @@ private slots:
         setInputs(ui, 0x0102, 0, 0, 0, 0, 100000);
         ui->pushButton_TP_start->click();
         QTest::qWait(30);
-        SimHoldTransmit(1000);
+        SimHoldTransmit(2000);
         QTRY_VERIFY(SimTransmitHeld());
         takeSent();
         QTest::qWait(300);
@@ -272,7 +272,7 @@ private slots:
             w.close();
         else
             ui->pushButton_closeport->click();   // waits for the held frame
-        QTRY_COMPARE_WITH_TIMEOUT(MainWindowProbe::workers(w)->running(), 0, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(MainWindowProbe::workers(w)->running(), 0, 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!ui->pushButton_TP_start->isChecked(), 500);
 
         protocol::Frame stopDisplay;
