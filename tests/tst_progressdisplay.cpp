@@ -129,17 +129,8 @@ private slots:
             return QString();
         });
         openPort(w);
-        const QString path = dir.path() + "/fw.rbl";
-        QFile image(path);
-        QVERIFY(image.open(QIODevice::WriteOnly));
-        image.write(firmwareimages::make(7 * 1024 * 2, "2.0.0"));
-        image.close();
-        MainWindowProbe::answerOpenDialog(w, [&w, path] {
-            MainWindowProbe::decode(w, {0xFB, 0x10}, 2.0f);
-            waitForDriveAnswers(w);
-            return path;
-        });
-        MainWindowProbe::ui(w)->pushButton_updateFW->click();
+        pressUpdateWithImage(w, dir.path(), firmwareimages::make(7 * 1024 * 2, "2.0.0"),
+                             [&w] { MainWindowProbe::decode(w, {0xFB, 0x10}, 2.0f); });
         QTRY_VERIFY_WITH_TIMEOUT(MainWindowProbe::fwProgress(w) > 0, 5000);
         MainWindowProbe::decode(w, {0xFB, 0x10}, 3.0f);
         MainWindowProbe::decode(w, {0xFB, 0x11}, 4.0f);

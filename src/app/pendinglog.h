@@ -2,7 +2,7 @@
 // separator before it, and where each starts.
 //
 // A logged frame's line takes its place when the window handles the notice of its hand-over
-// (for a send of the window's own, once the action that sent it returns) and gets its text
+// (for a send of the window's own, once the window next handles events) and gets its text
 // once the adapter has answered. Lines that come meanwhile, the drive's reply among
 // them, wait behind it, so a reply is never logged before its request however long the
 // adapter takes to return, and the reply itself is applied at once.

@@ -128,9 +128,10 @@ inline void waitForDriveAnswers(MainWindow& w)
     for (int i = 0; i < 300 && !MainWindowProbe::driveAnswered(w); ++i) QTest::qWait(10);
 }
 
-// Writes image as a file in dir and presses Update FW; the file dialog is answered once the
-// drive has answered the update's queries.
-inline void pressUpdateWithImage(MainWindow& w, const QString& dir, const QByteArray& image)
+// Writes image as a file in dir and presses Update FW; the file dialog runs inDialog, if
+// given, and is answered once the drive has answered the update's queries.
+inline void pressUpdateWithImage(MainWindow& w, const QString& dir, const QByteArray& image,
+                                 std::function<void()> inDialog = {})
 {
     Ui_MainWindow* ui = MainWindowProbe::ui(w);
     const QString path = dir + "/fw.rbl";
@@ -138,7 +139,8 @@ inline void pressUpdateWithImage(MainWindow& w, const QString& dir, const QByteA
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(image);
     f.close();
-    MainWindowProbe::answerOpenDialog(w, [&w, path] {
+    MainWindowProbe::answerOpenDialog(w, [&w, path, inDialog] {
+        if (inDialog) inDialog();
         waitForDriveAnswers(w);
         return path;
     });
