@@ -1,6 +1,7 @@
 #include "support/windowharness.h"
 
 #include "support/filesizelimit.h"
+#include "support/firmwareimages.h"
 
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -8,6 +9,29 @@
 namespace {
 
 QByteArray hex(const char* t) { return QByteArray::fromHex(t); }
+
+const QString kNoRunLine = ">>> Identification end ignored: no run in progress";
+
+void start(MainWindow& w, float t) { MainWindowProbe::decode(w, {0xFB, 0x10}, t); }
+void sample(MainWindow& w, float t) { MainWindowProbe::decode(w, {0xFB, 0x1F, 0, 0, 0, 0, 0, 0}, t); }
+void end(MainWindow& w, float t) { MainWindowProbe::decode(w, {0xFB, 0x11}, t); }
+
+// Decodes fn's frame once the window next handles events, as a frame that came while it
+// was busy.
+void queueOnWindow(MainWindow& w, std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(&w, std::move(fn), Qt::QueuedConnection);
+}
+
+// A run of samples 0.5 s apart from t0, long enough that its bar has moved: a modal
+// QProgressDialog handles events in every later setValue.
+void runWithMovedBar(MainWindow& w, float t0, int samples)
+{
+    start(w, t0);
+    for (int i = 0; i < samples; ++i) sample(w, t0 + 0.5f * float(i));
+    MainWindowProbe::identificationTick(w, 1000);
+    QVERIFY(MainWindowProbe::progressDialog(w)->value() > 0);
+}
 
 QStringList fileLines(const QString& path)
 {
@@ -152,7 +176,8 @@ private slots:
     }
 
     // The end frame repeated while its export's dialog is open (decoded in the dialog's own
-    // event loop) opens no second dialog: one export, and a log line for the repeat.
+    // event loop) belongs to no run in progress: one export, a log line for the repeat. A run
+    // started and ended in that dialog only logs that the export is open.
     void repeatedEndOpensOneExport()
     {
         WorkDir dir(false);
@@ -161,17 +186,159 @@ private slots:
         const QString target = dir.path() + "/once.csv";
         int asked = 0;
         MainWindowProbe::answerSaveDialog(w, [&] {
-            if (++asked < 50) MainWindowProbe::decode(w, {0xFB, 0x11}, 2.0f);
+            if (++asked == 1) {
+                for (int i = 0; i < 50; ++i) end(w, 2.0f);
+                start(w, 2.5f);
+                end(w, 3.0f);
+            }
             return target;
         });
-        MainWindowProbe::decode(w, {0xFB, 0x10}, 1.5f);
-        MainWindowProbe::decode(w, {0xFB, 0x11}, 1.6f);
+        start(w, 1.5f);
+        end(w, 1.6f);
         QCOMPARE(asked, 1);
         QCOMPARE(boxes.texts(), QStringList{"文件已保存至: " + target});
-        QCOMPARE(MainWindowProbe::logLines(w).filter(">>> Identification data export already open").size(), 1);
+        const QStringList log = MainWindowProbe::logLines(w);
+        QCOMPARE(log.filter(kNoRunLine).size(), 50);
+        QCOMPARE(log.filter(">>> Identification data export already open").size(), 1);
         // Once it has closed, the next run's end opens its export again.
-        MainWindowProbe::decode(w, {0xFB, 0x11}, 3.0f);
+        start(w, 4.0f);
+        end(w, 5.0f);
         QCOMPARE(asked, 2);
+    }
+
+    // An end frame of no run in progress opens nothing and logs one line: before any run,
+    // repeated after the export has closed, late after the watchdog gave the run up.
+    void endOfNoRunOpensNothing_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("before any run") << "";
+        QTest::newRow("repeated after the export closed") << "ended";
+        QTest::newRow("late after a give-up") << "given up";
+    }
+
+    void endOfNoRunOpensNothing()
+    {
+        QFETCH(QString, before);
+        WorkDir dir(false);
+        MainWindow w;
+        BoxCatcher boxes;
+        SaveAnswer save;
+        save.install(w, dir.path() + "/run.csv");
+        if (!before.isEmpty()) {
+            start(w, 1.0f);
+            sample(w, 1.0f);
+            if (before == "ended")
+                end(w, 1.5f);
+            else
+                MainWindowProbe::identificationTick(w, 30000);
+        }
+        const int asked = save.asked;
+        const QStringList shown = boxes.texts();
+        end(w, 2.0f);
+        end(w, 2.1f);
+        QCOMPARE(save.asked, asked);
+        QCOMPARE(boxes.texts(), shown);
+        QCOMPARE(MainWindowProbe::logLines(w).filter(kNoRunLine).size(), 2);
+        QVERIFY(!MainWindowProbe::progressDialog(w)->isVisible());
+    }
+
+    // A frame that came while the window was busy waits until the run's end is decided: the
+    // end frame's export has the run's data, the give-up has closed its dialog. Queued on the
+    // window behind the end, after a tick has moved the bar.
+    void frameBehindTheEndWaits_data()
+    {
+        QTest::addColumn<bool>("givenUp");
+        QTest::addColumn<bool>("nextStart");   // else another end
+        QTest::newRow("end, the next run's start behind it") << false << true;
+        QTest::newRow("end, a repeated end behind it") << false << false;
+        QTest::newRow("give-up, the next run's start behind it") << true << true;
+        QTest::newRow("give-up, a late end behind it") << true << false;
+    }
+
+    void frameBehindTheEndWaits()
+    {
+        QFETCH(bool, givenUp);
+        QFETCH(bool, nextStart);
+        WorkDir dir(false);
+        MainWindow w;
+        w.show();
+        BoxCatcher boxes;
+        SaveAnswer save;
+        const QString target = dir.path() + "/run.csv";
+        save.install(w, target);
+        HeldProgressDialog* dialog = MainWindowProbe::progressDialog(w);
+        runWithMovedBar(w, 1.0f, 4);
+        if (QTest::currentTestFailed()) return;
+
+        queueOnWindow(w, [&w, nextStart] { nextStart ? start(w, 5.0f) : end(w, 5.0f); });
+        if (givenUp)
+            MainWindowProbe::identificationTick(w, 30000);
+        else
+            end(w, 2.6f);
+        QCoreApplication::processEvents();
+
+        if (givenUp) {
+            QCOMPARE(boxes.texts().join("|"), QString("参数辨识失败"));
+            QCOMPARE(save.asked, 0);
+        } else {
+            QCOMPARE(save.asked, 1);
+            QCOMPARE(fileLines(target).size(), 4);
+            QCOMPARE(boxes.texts(), QStringList{"文件已保存至: " + target});
+        }
+        if (nextStart) {
+            // The next run took its dialog after the end had closed the last one's.
+            QVERIFY(dialog->isVisible());
+            QVERIFY(dialog->isHeld());
+            QCOMPARE(MainWindowProbe::progressMode(w), 1);
+            QVERIFY(MainWindowProbe::progressTimer(w).isActive());
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QVERIFY(dialog->isVisible());
+        } else {
+            QVERIFY(!dialog->isVisible());
+            QCOMPARE(MainWindowProbe::logLines(w).filter(kNoRunLine).size(), 1);
+        }
+    }
+
+    // A run the drive starts during "Update FW" is ignored whole, also once the update is
+    // over: its samples are neither plotted nor written into the last run's data, and its
+    // end exports nothing.
+    void runStartedDuringAnUpdateIsIgnoredWhole()
+    {
+        WorkDir dir(false);
+        MainWindow w;
+        w.show();
+        BoxCatcher boxes;
+        SaveAnswer save;
+        const QString first = dir.path() + "/first.csv";
+        save.install(w, first);
+        openPort(w);
+        start(w, 1.0f);
+        sample(w, 1.0f);
+        sample(w, 1.5f);
+        end(w, 1.6f);
+        QCOMPARE(save.asked, 1);
+        const QByteArray firstRun = fileBytes(first);
+        QCOMPARE(firstRun, QByteArray("0.0000 -200.0000 -20.0000\n0.5000 -200.0000 -20.0000\n"));
+
+        pressUpdateWithImage(w, dir.path(), firmwareimages::make(700, "2.0.0"), [&w] {
+            start(w, 3.0f);
+            sample(w, 3.0f);
+        });
+        sample(w, 3.5f);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().last(), QString("升级成功"), 15000);
+        sample(w, 4.0f);
+        end(w, 4.5f);
+
+        QCOMPARE(save.asked, 1);
+        QCOMPARE(MainWindowProbe::curveGraph(w, 1)->dataCount(), 2);
+        QCOMPARE(MainWindowProbe::curveGraph(w, 2)->dataCount(), 2);
+        const QString again = dir.path() + "/again.csv";
+        save.install(w, again);
+        MainWindowProbe::saveCalibrationData(w);
+        QCOMPARE(fileBytes(again), firstRun);
+        const QStringList log = MainWindowProbe::logLines(w);
+        QCOMPARE(log.filter(">>> Identification frame ignored during the firmware update").size(), 1);
+        QCOMPARE(log.filter(kNoRunLine).size(), 1);
     }
 
     // The drive starts another run while the export's dialog is open: the export saves the

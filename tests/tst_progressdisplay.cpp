@@ -1,6 +1,7 @@
 #include "support/firmwareimages.h"
 #include "support/windowharness.h"
 
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QWindow>
 
@@ -21,6 +22,21 @@ void tryToDismiss(QProgressDialog* dialog)
     QVERIFY(dialog->isVisible());
     QCOMPARE(QApplication::activeModalWidget(), dialog);
 }
+
+// Runs fn once, when obj's next timer event comes and before obj handles it: for a QTimer,
+// before the slots of its timeout.
+class BeforeNextTimerEvent : public QObject {
+public:
+    BeforeNextTimerEvent(QObject* obj, std::function<void()> fn) : fn_(std::move(fn)) { obj->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Timer && fn_) std::exchange(fn_, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> fn_;
+};
 
 }   // namespace
 
@@ -156,6 +172,61 @@ private slots:
         MainWindowProbe::decode(w, {0xFB, 0x11}, 7.0f);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(exports, 1);
+    }
+
+    // A frame that opens a box, come while a tick moves the bar, opens it once the tick has
+    // returned: the progress timer ticks on under the box, and a run that stalls meanwhile is
+    // given up on time, not when the box is dismissed.
+    void stalledRunGivenUpUnderABox()
+    {
+        WorkDir dir(false);
+        MainWindow w;
+        w.show();
+        QProgressDialog* dialog = MainWindowProbe::progressDialog(w);
+        MainWindowProbe::decode(w, {0xFB, 0x10}, 1.0f);
+        // Once the bar has moved, a modal QProgressDialog handles events in each setValue.
+        MainWindowProbe::setIdentifySeconds(w, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->value(), 2, 2000);
+
+        // Inside the next tick, before its slot: the bar moves again, and the zero-point
+        // acknowledgement is queued. The data falls behind by more than 5 s after it, so the
+        // tick after that gives the run up.
+        BeforeNextTimerEvent hook(&MainWindowProbe::progressTimer(w), [&w] {
+            MainWindowProbe::setIdentifySeconds(w, 5);
+            QMetaObject::invokeMethod(
+                &w,
+                [&w] {
+                    MainWindowProbe::setIdentifySeconds(w, 12);
+                    MainWindowProbe::decode(w, {0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE});
+                },
+                Qt::QueuedConnection);
+        });
+
+        // The zero-point box stays up 1.5 s; the give-up's box is answered at once.
+        QElapsedTimer zeroBoxUp;
+        bool givenUp = false;
+        bool givenUpUnderTheBox = false;
+        bool zeroBoxDismissed = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (box->text() == "参数辨识失败") {
+                givenUp = true;
+                box->accept();
+            } else if (box->text() == "Set Zero Point SUCCESS") {
+                if (!zeroBoxUp.isValid()) zeroBoxUp.start();
+                if (zeroBoxUp.elapsed() < 1500) return;
+                givenUpUnderTheBox = givenUp;
+                zeroBoxDismissed = true;
+                box->accept();
+            }
+        });
+        watch.start(5);
+        QTRY_VERIFY_WITH_TIMEOUT(zeroBoxDismissed, 5000);
+        QVERIFY(givenUpUnderTheBox);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!MainWindowProbe::progressTimer(w).isActive());
     }
 
     void identificationWatchdog()

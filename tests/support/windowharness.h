@@ -49,6 +49,9 @@ private:
         timer_.setInterval(5);
         connect(&timer_, &QTimer::timeout, this, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            // A window-modal dialog shown over an open box (a progress dialog) leaves the box
+            // open to the user: it is still answered.
+            if (!box) box = visibleBox();
             if (!box || box == last_) return;
             last_ = box;
             QAbstractButton* defaultButton = box->defaultButton();
@@ -74,6 +77,13 @@ private:
                 box->reject();
         });
         timer_.start();
+    }
+
+    static QMessageBox* visibleBox()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+        return nullptr;
     }
 
     QTimer timer_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/formindex.h"
+#include "app/identificationrun.h"
 #include "app/logformat.h"
 #include "app/pendinglog.h"
 #include "can/sendresult.h"
@@ -247,6 +248,9 @@ private:
     bool firmwareUpdateRunning() const;
     // One identification tick of the progress slot, given the run's elapsed milliseconds.
     void identificationProgressTick(qint64 elapsedMs);
+    // The run in progress is over (ended or given up): its timer, dialog and plot stopped.
+    // Handles no events, so no frame is applied in the middle.
+    void endIdentificationDisplay();
     // Gives a value tag its graph's colour, or hides it (graph null) so no stale value shows.
     void showAxisTag(AxisTag* tag, QCPGraph* graph);
     // Stops the live display, ends the receive loop and closes the channel: Close Port
@@ -299,6 +303,7 @@ private:
     QElapsedTimer identifyTimer;
     int identifySeconds = 0;
     QTemporaryFile calibrationDataFile;
+    IdentificationRun identificationRun = IdentificationRun::None;
 
     // Decoder state and workflow flags polled on this thread.
     bool motorModeOn = false;

@@ -32,7 +32,7 @@ void MainWindow::updateFwProgressUI()
         const int progress = fwProgress.load(std::memory_order_acquire);
         const bool done = fwDone.load(std::memory_order_acquire);
         if (progress <= 99 && !done) {
-            progressDialog->setValue(progress);
+            progressDialog->setProgress(progress);
             return;
         }
         closeProgressDialog();
@@ -50,13 +50,19 @@ void MainWindow::identificationProgressTick(qint64 elapsedMs)
 {
     const int s = static_cast<int>(elapsedMs * 0.001);
     if (s <= 55 && std::abs(s - identifySeconds) <= 5) {
-        progressDialog->setValue(std::min(99, static_cast<int>(identifySeconds / 49.0 * 100.0)));
+        progressDialog->setProgress(std::min(99, static_cast<int>(identifySeconds / 49.0 * 100.0)));
         return;
     }
-    // The data stream stalled or the run overran: give it up.
+    // The data stream stalled or the run overran: give it up, before the box lets a frame in.
+    endIdentificationDisplay();
+    QMessageBoxWindow(QMessageBoxType::Critical, QStringLiteral("Tip"), QStringLiteral("参数辨识失败"));
+}
+
+void MainWindow::endIdentificationDisplay()
+{
+    identificationRun = IdentificationRun::None;
     progressTimer.stop();
-    progressDialog->setValue(100);
+    progressDialog->setProgress(100);
     closeProgressDialog();
     stopCurvePlot();
-    QMessageBoxWindow(QMessageBoxType::Critical, QStringLiteral("Tip"), QStringLiteral("参数辨识失败"));
 }

@@ -4,7 +4,6 @@
 #include "app/mainwindow/mainwindow.h"
 
 #include "widgets/axistag.h"
-#include "widgets/heldprogressdialog.h"
 #include "forms/ui_mainwindow.h"
 #include "protocol/rawframecodec.h"
 #include "widgets/vekcustomplot.h"
@@ -73,16 +72,23 @@ void MainWindow::applyReply(const protocol::LiveSamples& reply, const uchar* d, 
 
 void MainWindow::applyReply(const protocol::IdentificationSample& reply, const uchar*, int, float timestep)
 {
-    using I = protocol::IdentificationSample;
+    using A = IdentificationAction;
     // The progress dialog is the firmware update's until its result is shown: a start or end
     // frame (another node's, say) would take it over or close it mid-transfer, and the
     // update's result would never be shown.
-    if (reply.phase != I::Sample && firmwareUpdateRunning()) {
+    const IdentificationStep step = identificationStep(identificationRun, reply.phase, firmwareUpdateRunning());
+    identificationRun = step.next;
+    switch (step.action) {
+    case A::IgnoredDuringUpdate:
         emit writeLog(QStringLiteral(">>> Identification frame ignored during the firmware update"));
-        return;
-    }
-    switch (reply.phase) {
-    case I::Start:
+        break;
+    case A::IgnoredEnd:
+        // Ended, given up or ignored already: its export was offered once, or never is.
+        emit writeLog(QStringLiteral(">>> Identification end ignored: no run in progress"));
+        break;
+    case A::Drop:
+        break;
+    case A::Start:
         if (calibrationDataFile.isOpen()) calibrationDataFile.close();
         if (calibrationDataFile.open()) calibrationDataFile.resize(0);
 
@@ -113,7 +119,7 @@ void MainWindow::applyReply(const protocol::IdentificationSample& reply, const u
         firstSamplePending = true;
         plotTimer.start(16);
         break;
-    case I::Sample: {
+    case A::Record: {
         if (firstSamplePending) {
             firstSamplePending = false;
             curveTimeOrigin = timestep;
@@ -133,13 +139,12 @@ void MainWindow::applyReply(const protocol::IdentificationSample& reply, const u
         }
         break;
     }
-    case I::End:
-        progressTimer.stop();
-        progressDialog->setValue(100);
-        closeProgressDialog();
-        stopCurvePlot();
-        // The export's dialog decodes later frames in its own event loop: a repeated end
-        // frame must not open a dialog inside it, and another inside that one.
+    case A::End:
+        // Nothing here handles events before the export has taken the run's data: a frame
+        // that came meanwhile (the next run's start, a repeated end) waits until then.
+        endIdentificationDisplay();
+        // The export's dialog decodes later frames in its own event loop: a run the drive
+        // starts and ends in there must not open a dialog inside it.
         if (identificationExportOpen) {
             emit writeLog(QStringLiteral(">>> Identification data export already open"));
             break;
