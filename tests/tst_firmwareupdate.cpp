@@ -547,6 +547,56 @@ private slots:
         QVERIFY(!MainWindowProbe::fwUpdateBusy(w));
     }
 
+    // The window is live in the boot-loader wait: what was pressed there is checked again
+    // once the drive has confirmed its jump, and no byte of the image leaves unless it passes.
+    void checksAgainAfterTheBootloaderWait_data()
+    {
+        QTest::addColumn<bool>("closePort");
+        QTest::newRow("Display pressed") << false;
+        QTest::newRow("Close Port pressed") << true;
+    }
+
+    void checksAgainAfterTheBootloaderWait()
+    {
+        QFETCH(bool, closePort);
+        SimConfigure("product_type", "T71");
+        // With the port closed the drive's answer cannot come: it is decoded in its place.
+        SimConfigure(closePort ? "fw_jump_ack" : "fw_jump_delay_ms", closePort ? "0" : "1000");
+        WorkDir dir(false);
+        MainWindow w;
+        auto* ui = MainWindowProbe::ui(w);
+        openPort(w);
+        ui->checkBox_aCurrent->setChecked(true);
+        takeSent();
+        BoxCatcher boxes;
+        const QString path = writeImage(dir, firmwareimages::make(100, "2.0.0", "T71"));
+        MainWindowProbe::answerOpenDialog(w, [&w, ui, path, closePort] {
+            waitForDriveAnswers(w);
+            // In the wait, after the jump frame, before the drive confirms it.
+            QTimer::singleShot(300, &w, [&w, ui, closePort] {
+                if (!closePort) {
+                    ui->pushButton_display->click();
+                    return;
+                }
+                ui->pushButton_closeport->click();
+                MainWindowProbe::decode(w, {0xF0, 0xFF, 0xFF, 0xF1, 0x55, 0xB0, 0x00});
+            });
+            return path;
+        });
+        ui->pushButton_updateFW->click();
+        QCOMPARE(boxes.texts(), QStringList{closePort ? "请先打开设备" : "请先关闭波形显示"});
+        QTest::qWait(200);
+        SentLog sent;
+        sent.pull();
+        QList<QByteArray> expected{kVersionQuery, kTypeQuery, kJump};
+        if (!closePort) expected << hex("ffffffff55a00100");   // the display's start frame
+        QCOMPARE(sent.commands(), expected);
+        QVERIFY(sent.chunks().isEmpty());
+        QVERIFY(!MainWindowProbe::fwUpdateBusy(w));
+        QVERIFY(ui->pushButton_updateFW->isEnabled());
+        QVERIFY(!MainWindowProbe::progressDialog(w)->isVisible());
+    }
+
     void closingTheWindowEndsTheBootloaderWait_data() { ClosableWindow::addRows(); }
 
     void closingTheWindowEndsTheBootloaderWait()

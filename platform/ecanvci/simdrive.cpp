@@ -284,7 +284,8 @@ bool applySetting(DriveConfig& cfg, const std::string& key, const std::string& v
         cfg.streamRateHz = hz;
         return true;
     }
-    if (key == "fw_ready_delay_ms" || key == "fw_busy_delay_ms" || key == "calib_ms" || key == "position") {
+    if (key == "fw_ready_delay_ms" || key == "fw_busy_delay_ms" || key == "fw_jump_delay_ms" || key == "calib_ms" ||
+        key == "position") {
         uint32_t v;
         const uint32_t limit = key == "position" ? 65535u : 600000u;
         if (!parseUnsigned(value, &v) || v > limit || value[0] == '-') return false;
@@ -292,6 +293,8 @@ bool applySetting(DriveConfig& cfg, const std::string& key, const std::string& v
             cfg.fwReadyDelayMs = v;
         else if (key == "fw_busy_delay_ms")
             cfg.fwBusyDelayMs = v;
+        else if (key == "fw_jump_delay_ms")
+            cfg.fwJumpDelayMs = v;
         else if (key == "calib_ms")
             cfg.calibMs = v;
         else
@@ -324,6 +327,7 @@ DriveConfig configFromEnvironment()
         {"QUINTREL_SIM_FW_READY_REPLY", "fw_ready_reply"},
         {"QUINTREL_SIM_FW_END_ACK", "fw_end_ack"},
         {"QUINTREL_SIM_FW_JUMP_ACK", "fw_jump_ack"},
+        {"QUINTREL_SIM_FW_JUMP_DELAY_MS", "fw_jump_delay_ms"},
         {"QUINTREL_SIM_CALIB_MS", "calib_ms"},
         {"QUINTREL_SIM_IDENTIFY_S", "identify_s"},
         {"QUINTREL_SIM_TABLE_WRITE_RESULT", "table_write_result"},
@@ -403,7 +407,7 @@ bool SimDrive::streaming() const
 {
     if (!cfg_.attached) return false;
     return display_.on || temp_.on || ident_.on || calib_.on || (fw_.busy && cfg_.fwReadyReply) || fw_.busyReplyPending ||
-           fw_.endAckPending;
+           fw_.endAckPending || fw_.jumpAckPending;
 }
 
 Frame SimDrive::reply() const { return blank(cfg_.nodeId); }
@@ -581,11 +585,9 @@ bool SimDrive::handleCommand(const Frame& in, uint64_t nowUs, std::vector<Frame>
         (in.data[5] == 0xA0 || in.data[5] == 0xA1 || in.data[5] == 0xB0)) {
         if (in.data[5] == 0xB0) {   // boot-loader jump: only these models have one
             if ((cfg_.productType == "T71" || cfg_.productType == "T73") && cfg_.fwJumpAck) {
-                r.data[2] = 0xFF;
-                r.data[3] = 0xF1;
-                r.data[4] = 0x55;
-                r.data[5] = 0xB0;
-                out.push_back(r);
+                fw_.jumpAckPending = true;
+                fw_.jumpAckAtUs = nowUs + uint64_t(cfg_.fwJumpDelayMs) * 1000;
+                if (cfg_.fwJumpDelayMs == 0) sendJumpAck(out);
             }
             return true;
         }
@@ -816,6 +818,7 @@ void SimDrive::advanceFirmware(uint64_t nowUs, std::vector<Frame>& out)
         std::memcpy(r.data, ready, 8);
         out.push_back(r);
     }
+    if (fw_.jumpAckPending && nowUs >= fw_.jumpAckAtUs) sendJumpAck(out);
     if (fw_.endAckPending && nowUs >= fw_.endAckAtUs) {
         fw_.endAckPending = false;
         Frame r = reply();
@@ -825,6 +828,15 @@ void SimDrive::advanceFirmware(uint64_t nowUs, std::vector<Frame>& out)
         r.data[3] = 0xA0;
         out.push_back(r);
     }
+}
+
+void SimDrive::sendJumpAck(std::vector<Frame>& out)
+{
+    fw_.jumpAckPending = false;
+    Frame r = reply();
+    const uint8_t jumped[] = {0xF0, 0xFF, 0xFF, 0xF1, 0x55, 0xB0, 0x00, 0x00};
+    std::memcpy(r.data, jumped, 8);
+    out.push_back(r);
 }
 
 void SimDrive::advanceCalibration(uint64_t nowUs, std::vector<Frame>& out)

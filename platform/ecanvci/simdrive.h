@@ -27,6 +27,7 @@ struct DriveConfig {
     bool fwReadyReply = true;       // false: stays busy after a block (the tool times out)
     bool fwEndAck = true;           // false: the end of a transfer is never acknowledged
     bool fwJumpAck = true;          // false: T71/T73 never confirm the boot-loader jump
+    uint32_t fwJumpDelayMs = 0;     // boot-loader jump -> its confirmation
     uint32_t calibMs = 2000;        // calibration start -> results and finished reply
     double identifySeconds = 3.0;   // length of the identification sample stream
     bool tableWriteResult = true;   // report a torque-table write with a 0x58 frame
@@ -35,7 +36,7 @@ struct DriveConfig {
 
 // Reads a setting by name ("node_id", "product_type", "fw_version", "attached",
 // "stream_rate_hz", "fw_busy_delay_ms", "fw_ready_delay_ms", "fw_ready_reply", "fw_end_ack", "fw_jump_ack",
-// "calib_ms", "identify_s", "table_write_result", "position") into cfg; false when the key
+// "fw_jump_delay_ms", "calib_ms", "identify_s", "table_write_result", "position") into cfg; false when the key
 // or value is not understood.
 bool applySetting(DriveConfig& cfg, const std::string& key, const std::string& value);
 
@@ -125,6 +126,8 @@ private:
         uint64_t readyAtUs = 0;
         bool endAckPending = false;
         uint64_t endAckAtUs = 0;
+        bool jumpAckPending = false;
+        uint64_t jumpAckAtUs = 0;
     };
     struct Calibration {
         bool on = false;
@@ -158,6 +161,7 @@ private:
     void advanceTemperature(uint64_t nowUs, std::vector<Frame>& out);
     void advanceFirmware(uint64_t nowUs, std::vector<Frame>& out);
     void sendBusyReply(std::vector<Frame>& out);
+    void sendJumpAck(std::vector<Frame>& out);
     void advanceCalibration(uint64_t nowUs, std::vector<Frame>& out);
     void advanceIdentification(uint64_t nowUs, std::vector<Frame>& out);
 

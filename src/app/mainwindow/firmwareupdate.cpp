@@ -36,10 +36,7 @@ void MainWindow::on_pushButton_updateFW_clicked()
         qDebug().noquote() << "firmware update already running";
         return;
     }
-    if (curveDisplaying) {
-        QMessageBoxWindow(QMessageBoxType::Critical, QStringLiteral("ERROR"), QStringLiteral("请先关闭波形显示"));
-        return;
-    }
+    if (!liveDisplayOffForUpdate()) return;
     fwUpdateBusy = true;
     ui->pushButton_updateFW->setEnabled(false);
     bool workerStarted = false;
@@ -122,6 +119,12 @@ void MainWindow::on_pushButton_updateFW_clicked()
             QMessageBoxWindow(QMessageBoxType::Critical, QStringLiteral("ERROR"), QStringLiteral("跳转失败，请重试！"));
             return;
         }
+        // The window was live in the wait: "Display" or "Close Port" may have been pressed.
+        if (!liveDisplayOffForUpdate()) return;
+        if (!canThread->isOpen) {
+            showOpenDeviceFirst();
+            return;
+        }
     }
 
     fwProgress.store(0, std::memory_order_release);
@@ -141,6 +144,13 @@ void MainWindow::on_pushButton_updateFW_clicked()
     showProgressDialog(QStringLiteral("正在更新..."));
     progressMode = ProgressMode::FirmwareUpdate;
     progressTimer.start(100);
+}
+
+bool MainWindow::liveDisplayOffForUpdate()
+{
+    if (!curveDisplaying) return true;
+    QMessageBoxWindow(QMessageBoxType::Critical, QStringLiteral("ERROR"), QStringLiteral("请先关闭波形显示"));
+    return false;
 }
 
 void MainWindow::updateFW_threadFunction(QByteArray fileData, QString fileVersion)

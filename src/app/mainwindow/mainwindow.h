@@ -244,6 +244,9 @@ private:
     // requests leave it up) until that workflow ends and closes it.
     void showProgressDialog(const QString& label);
     void closeProgressDialog();
+    // The firmware update's first check, made again after its boot-loader wait: the live
+    // display is off. Shows the box when it is not.
+    bool liveDisplayOffForUpdate();
     // From the press of "Update FW" until its result is shown.
     bool firmwareUpdateRunning() const;
     // One identification tick of the progress slot, given the run's elapsed milliseconds.
