@@ -661,13 +661,17 @@ bool SimDrive::handleFirmwareChunk(const Frame& in, uint64_t nowUs, std::vector<
     return true;
 }
 
+void SimDrive::pushReply(std::vector<Frame>& out, const uint8_t (&bytes)[8]) const
+{
+    Frame r = reply();
+    std::memcpy(r.data, bytes, 8);
+    out.push_back(r);
+}
+
 void SimDrive::sendBusyReply(std::vector<Frame>& out)
 {
     fw_.busyReplyPending = false;
-    Frame r = reply();
-    const uint8_t busy[] = {0xF0, 0xFF, 0xFF, 0xF1, 0x56, 0xA0, 0x00, 0x00};
-    std::memcpy(r.data, busy, 8);
-    out.push_back(r);
+    pushReply(out, {0xF0, 0xFF, 0xFF, 0xF1, 0x56, 0xA0, 0x00, 0x00});
 }
 
 void SimDrive::finishFirmware(uint64_t nowUs)
@@ -813,10 +817,7 @@ void SimDrive::advanceFirmware(uint64_t nowUs, std::vector<Frame>& out)
     if (fw_.busyReplyPending && nowUs >= fw_.busyReplyAtUs) sendBusyReply(out);
     if (fw_.busy && !fw_.busyReplyPending && cfg_.fwReadyReply && nowUs >= fw_.readyAtUs) {
         fw_.busy = false;
-        Frame r = reply();
-        const uint8_t ready[] = {0xF0, 0xFF, 0xFF, 0xF1, 0x56, 0xA1, 0x00, 0x00};
-        std::memcpy(r.data, ready, 8);
-        out.push_back(r);
+        pushReply(out, {0xF0, 0xFF, 0xFF, 0xF1, 0x56, 0xA1, 0x00, 0x00});
     }
     if (fw_.jumpAckPending && nowUs >= fw_.jumpAckAtUs) sendJumpAck(out);
     if (fw_.endAckPending && nowUs >= fw_.endAckAtUs) {
@@ -833,10 +834,7 @@ void SimDrive::advanceFirmware(uint64_t nowUs, std::vector<Frame>& out)
 void SimDrive::sendJumpAck(std::vector<Frame>& out)
 {
     fw_.jumpAckPending = false;
-    Frame r = reply();
-    const uint8_t jumped[] = {0xF0, 0xFF, 0xFF, 0xF1, 0x55, 0xB0, 0x00, 0x00};
-    std::memcpy(r.data, jumped, 8);
-    out.push_back(r);
+    pushReply(out, {0xF0, 0xFF, 0xFF, 0xF1, 0x55, 0xB0, 0x00, 0x00});
 }
 
 void SimDrive::advanceCalibration(uint64_t nowUs, std::vector<Frame>& out)

@@ -149,6 +149,8 @@ private:
     };
 
     Frame reply() const;
+    // A reply of eight fixed bytes.
+    void pushReply(std::vector<Frame>& out, const uint8_t (&bytes)[8]) const;
     bool handleParameter(const Frame& in, uint64_t nowUs, std::vector<Frame>& out);
     bool handleCommand(const Frame& in, uint64_t nowUs, std::vector<Frame>& out);
     bool handleFirmwareChunk(const Frame& in, uint64_t nowUs, std::vector<Frame>& out);
