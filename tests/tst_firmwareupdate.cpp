@@ -561,7 +561,7 @@ private slots:
         QFETCH(bool, closePort);
         SimConfigure("product_type", "T71");
         // With the port closed the drive's answer cannot come: it is decoded in its place.
-        SimConfigure(closePort ? "fw_jump_ack" : "fw_jump_delay_ms", closePort ? "0" : "1000");
+        SimConfigure(closePort ? "fw_jump_ack" : "fw_jump_delay_ms", closePort ? "0" : "2000");
         WorkDir dir(false);
         MainWindow w;
         auto* ui = MainWindowProbe::ui(w);

@@ -1,7 +1,7 @@
 // Which identification run the drive's 0xFB frames belong to, and what each one does. A run
-// is in progress from its start until its end or the watchdog gives it up; only then does
-// its end export it. A run whose start came during a firmware update is ignored whole, to its
-// end: its samples would land in another run's data.
+// is in progress from its start until its end or the watchdog gives it up, and only an end
+// that finds it in progress exports it. A run whose start came during a firmware update is
+// ignored whole, to its end: its samples would land in another run's data.
 #pragma once
 
 #include "protocol/replies.h"

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -48,10 +49,11 @@ private:
     {
         timer_.setInterval(5);
         connect(&timer_, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            // A window-modal dialog shown over an open box (a progress dialog) leaves the box
-            // open to the user: it is still answered.
-            if (!box) box = visibleBox();
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            // A progress dialog shown over an open box is modal to the main window only: the
+            // box stays open to the user, and is still answered.
+            if (qobject_cast<QProgressDialog*>(modal)) box = visibleBox();
             if (!box || box == last_) return;
             last_ = box;
             QAbstractButton* defaultButton = box->defaultButton();
