@@ -58,6 +58,20 @@ struct SaveAnswer {
     }
 };
 
+// A shown window whose export dialog answers with target, in a fresh working directory.
+struct ExportRig {
+    explicit ExportRig(const QString& name) : target(dir.path() + "/" + name)
+    {
+        w.show();
+        save.install(w, target);
+    }
+    WorkDir dir{false};
+    MainWindow w;
+    BoxCatcher boxes;
+    SaveAnswer save;
+    QString target;
+};
+
 }   // namespace
 
 class Identification : public QObject {
@@ -219,27 +233,23 @@ private slots:
     void endOfNoRunOpensNothing()
     {
         QFETCH(QString, before);
-        WorkDir dir(false);
-        MainWindow w;
-        BoxCatcher boxes;
-        SaveAnswer save;
-        save.install(w, dir.path() + "/run.csv");
+        ExportRig r("run.csv");
         if (!before.isEmpty()) {
-            start(w, 1.0f);
-            sample(w, 1.0f);
+            start(r.w, 1.0f);
+            sample(r.w, 1.0f);
             if (before == "ended")
-                end(w, 1.5f);
+                end(r.w, 1.5f);
             else
-                MainWindowProbe::identificationTick(w, 30000);
+                MainWindowProbe::identificationTick(r.w, 30000);
         }
-        const int asked = save.asked;
-        const QStringList shown = boxes.texts();
-        end(w, 2.0f);
-        end(w, 2.1f);
-        QCOMPARE(save.asked, asked);
-        QCOMPARE(boxes.texts(), shown);
-        QCOMPARE(MainWindowProbe::logLines(w).filter(kNoRunLine).size(), 2);
-        QVERIFY(!MainWindowProbe::progressDialog(w)->isVisible());
+        const int asked = r.save.asked;
+        const QStringList shown = r.boxes.texts();
+        end(r.w, 2.0f);
+        end(r.w, 2.1f);
+        QCOMPARE(r.save.asked, asked);
+        QCOMPARE(r.boxes.texts(), shown);
+        QCOMPARE(MainWindowProbe::logLines(r.w).filter(kNoRunLine).size(), 2);
+        QVERIFY(!MainWindowProbe::progressDialog(r.w)->isVisible());
     }
 
     // A frame that came while the window was busy waits until the run's end is decided: the
@@ -259,43 +269,37 @@ private slots:
     {
         QFETCH(bool, givenUp);
         QFETCH(bool, nextStart);
-        WorkDir dir(false);
-        MainWindow w;
-        w.show();
-        BoxCatcher boxes;
-        SaveAnswer save;
-        const QString target = dir.path() + "/run.csv";
-        save.install(w, target);
-        HeldProgressDialog* dialog = MainWindowProbe::progressDialog(w);
-        runWithMovedBar(w, 1.0f, 4);
+        ExportRig r("run.csv");
+        HeldProgressDialog* dialog = MainWindowProbe::progressDialog(r.w);
+        runWithMovedBar(r.w, 1.0f, 4);
         if (QTest::currentTestFailed()) return;
 
-        queueOnWindow(w, [&w, nextStart] { nextStart ? start(w, 5.0f) : end(w, 5.0f); });
+        queueOnWindow(r.w, [&r, nextStart] { nextStart ? start(r.w, 5.0f) : end(r.w, 5.0f); });
         if (givenUp)
-            MainWindowProbe::identificationTick(w, 30000);
+            MainWindowProbe::identificationTick(r.w, 30000);
         else
-            end(w, 2.6f);
+            end(r.w, 2.6f);
         QCoreApplication::processEvents();
 
         if (givenUp) {
-            QCOMPARE(boxes.texts().join("|"), QString("参数辨识失败"));
-            QCOMPARE(save.asked, 0);
+            QCOMPARE(r.boxes.texts().join("|"), QString("参数辨识失败"));
+            QCOMPARE(r.save.asked, 0);
         } else {
-            QCOMPARE(save.asked, 1);
-            QCOMPARE(fileLines(target).size(), 4);
-            QCOMPARE(boxes.texts(), QStringList{"文件已保存至: " + target});
+            QCOMPARE(r.save.asked, 1);
+            QCOMPARE(fileLines(r.target).size(), 4);
+            QCOMPARE(r.boxes.texts(), QStringList{"文件已保存至: " + r.target});
         }
         if (nextStart) {
             // The next run took its dialog after the end had closed the last one's.
             QVERIFY(dialog->isVisible());
             QVERIFY(dialog->isHeld());
-            QCOMPARE(MainWindowProbe::progressMode(w), 1);
-            QVERIFY(MainWindowProbe::progressTimer(w).isActive());
+            QCOMPARE(MainWindowProbe::progressMode(r.w), 1);
+            QVERIFY(MainWindowProbe::progressTimer(r.w).isActive());
             QTest::keyClick(dialog, Qt::Key_Escape);
             QVERIFY(dialog->isVisible());
         } else {
             QVERIFY(!dialog->isVisible());
-            QCOMPARE(MainWindowProbe::logLines(w).filter(kNoRunLine).size(), 1);
+            QCOMPARE(MainWindowProbe::logLines(r.w).filter(kNoRunLine).size(), 1);
         }
     }
 
@@ -304,39 +308,33 @@ private slots:
     // end exports nothing.
     void runStartedDuringAnUpdateIsIgnoredWhole()
     {
-        WorkDir dir(false);
-        MainWindow w;
-        w.show();
-        BoxCatcher boxes;
-        SaveAnswer save;
-        const QString first = dir.path() + "/first.csv";
-        save.install(w, first);
-        openPort(w);
-        start(w, 1.0f);
-        sample(w, 1.0f);
-        sample(w, 1.5f);
-        end(w, 1.6f);
-        QCOMPARE(save.asked, 1);
-        const QByteArray firstRun = fileBytes(first);
+        ExportRig r("first.csv");
+        openPort(r.w);
+        start(r.w, 1.0f);
+        sample(r.w, 1.0f);
+        sample(r.w, 1.5f);
+        end(r.w, 1.6f);
+        QCOMPARE(r.save.asked, 1);
+        const QByteArray firstRun = fileBytes(r.target);
         QCOMPARE(firstRun, QByteArray("0.0000 -200.0000 -20.0000\n0.5000 -200.0000 -20.0000\n"));
 
-        pressUpdateWithImage(w, dir.path(), firmwareimages::make(700, "2.0.0"), [&w] {
-            start(w, 3.0f);
-            sample(w, 3.0f);
+        pressUpdateWithImage(r.w, r.dir.path(), firmwareimages::make(700, "2.0.0"), [&r] {
+            start(r.w, 3.0f);
+            sample(r.w, 3.0f);
         });
-        sample(w, 3.5f);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts().last(), QString("升级成功"), 15000);
-        sample(w, 4.0f);
-        end(w, 4.5f);
+        sample(r.w, 3.5f);
+        QTRY_COMPARE_WITH_TIMEOUT(r.boxes.texts().last(), QString("升级成功"), 15000);
+        sample(r.w, 4.0f);
+        end(r.w, 4.5f);
 
-        QCOMPARE(save.asked, 1);
-        QCOMPARE(MainWindowProbe::curveGraph(w, 1)->dataCount(), 2);
-        QCOMPARE(MainWindowProbe::curveGraph(w, 2)->dataCount(), 2);
-        const QString again = dir.path() + "/again.csv";
-        save.install(w, again);
-        MainWindowProbe::saveCalibrationData(w);
+        QCOMPARE(r.save.asked, 1);
+        QCOMPARE(MainWindowProbe::curveGraph(r.w, 1)->dataCount(), 2);
+        QCOMPARE(MainWindowProbe::curveGraph(r.w, 2)->dataCount(), 2);
+        const QString again = r.dir.path() + "/again.csv";
+        r.save.install(r.w, again);
+        MainWindowProbe::saveCalibrationData(r.w);
         QCOMPARE(fileBytes(again), firstRun);
-        const QStringList log = MainWindowProbe::logLines(w);
+        const QStringList log = MainWindowProbe::logLines(r.w);
         QCOMPARE(log.filter(">>> Identification frame ignored during the firmware update").size(), 1);
         QCOMPARE(log.filter(kNoRunLine).size(), 1);
     }
